@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+namespace admin {
+
+// Runs one verb with its arguments; returns the process exit code. Errors are printed in
+// French on standard error.
+int run(const QStringList &arguments);
+
+int runInit(const QStringList &arguments);
+int runCheck(const QStringList &arguments);
+int runDemo(const QStringList &arguments);
+
+}  // namespace admin

@@ -1,0 +1,5 @@
+#include "admin/Demo.h"
+
+namespace admin {
+DemoResult fillDemoFirm(store::Database &, int, const std::function<void(int, int)> &) { return {}; }
+}

@@ -1,0 +1,5 @@
+#pragma once
+#include <QtCore>
+#include <QtSql>
+#include <QtGui>
+#include <QtWidgets>

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+// Passwords are kept as Argon2id hashes (libsodium's encoded form, salt and costs
+// included). An empty password is stored as an empty text, as accounts without password
+// always were.
+QString hashPassword(const QString &password);
+bool verifyPassword(const QString &password, const QString &stored);
+
+}  // namespace shell

@@ -1,0 +1,491 @@
+#include "store/Database.h"
+
+#include "store/Catalogue.h"
+#include "store/FrenchText.h"
+#include "store/Trace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+
+QString textOf(const unsigned char *s, int bytes)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(s), bytes);
+}
+
+// Compares two texts without regard to case or accents. Runs inside index lookups, so
+// the common all-ASCII case is compared without any allocation.
+int frenchCollation(void *, int lenA, const void *a, int lenB, const void *b)
+{
+    const auto *pa = static_cast<const unsigned char *>(a);
+    const auto *pb = static_cast<const unsigned char *>(b);
+    const int n = std::min(lenA, lenB);
+    bool ascii = true;
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = pa[i], cb = pb[i];
+        if ((ca | cb) & 0x80) {
+            ascii = false;
+            break;
+        }
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 32;
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (ascii) {
+        // Equal on the common part; the rest decides when it is ASCII too.
+        const unsigned char *rest = lenA > n ? pa + n : pb + n;
+        const int restLen = std::max(lenA, lenB) - n;
+        bool restAscii = true;
+        for (int i = 0; i < restLen; ++i)
+            if (rest[i] & 0x80) {
+                restAscii = false;
+                break;
+            }
+        if (restAscii)
+            return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+    }
+    return compareFrench(textOf(pa, lenA), textOf(pb, lenB));
+}
+
+void upperFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out = textOf(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0])).toUpper().toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void lowerFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out = textOf(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0])).toLower().toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// FOLD(x): the text as the case- and accent-insensitive comparisons see it.
+void foldFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out =
+        foldForCompare(textOf(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]))).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+QString dateTimeText(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+
+}  // namespace
+
+Database::Database(const QString &dataRoot)
+    : m_dataRoot(QDir::cleanPath(dataRoot))
+{
+    m_aliases.registerAllAliases(m_dataRoot);
+    for (const QString &alias : Catalogue::instance().databases())
+        if (!m_aliases.contains(alias))
+            m_aliases.registerAlias(alias, m_dataRoot);
+
+    m_connectionName = QStringLiteral("ardane-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    // The main file is never written; it only anchors the super-journal of transactions
+    // that span several databases, which makes their commit atomic.
+    const QString tables = DataRoot::resolve(m_dataRoot, QStringLiteral("tables"));
+    if (!QFileInfo(tables).isDir())
+        throw StoreError(StoreError::NoDatabase,
+                         QStringLiteral("Le dossier des tables est introuvable : %1").arg(tables));
+    db.setDatabaseName(tables + QStringLiteral("/connexion.sqlite"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open())
+        throw StoreError(StoreError::Engine, db.lastError().text());
+    registerFunctions();
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            if (m_transactionDepth > 0)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_connectionName, false); }
+
+void Database::registerFunctions()
+{
+    const QVariant handle = connection().driver()->handle();
+    sqlite3 *h = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    if (!h)
+        throw StoreError(StoreError::Engine, QStringLiteral("Connexion SQLite indisponible"));
+    sqlite3_create_collation(h, "FR", SQLITE_UTF8, nullptr, frenchCollation);
+    sqlite3_create_function(h, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, upperFunction, nullptr, nullptr);
+    sqlite3_create_function(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, lowerFunction, nullptr, nullptr);
+    sqlite3_create_function(h, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr, nullptr);
+}
+
+QString Database::databaseFile(const QString &alias) const
+{
+    const QString folder = m_aliases.folder(alias);
+    if (folder.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + QFileInfo(folder).fileName().toLower() + QStringLiteral(".sqlite");
+}
+
+bool Database::databaseExists(const QString &alias) const
+{
+    const QString file = databaseFile(alias);
+    return !file.isEmpty() && QFileInfo::exists(file);
+}
+
+bool Database::isAttached(const QString &alias) const { return m_attached.contains(alias.toLower()); }
+
+QStringList Database::aliasesIn(const QString &sql) const
+{
+    static thread_local QHash<QString, QStringList> cache;
+    auto found = cache.constFind(sql);
+    if (found != cache.constEnd()) {
+        QStringList known;
+        for (const QString &a : *found)
+            if (m_aliases.contains(a))
+                known << a;
+        return known;
+    }
+    QStringList result;
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const QChar quote = c;
+            ++i;
+            while (i < n && sql.at(i) != quote)
+                ++i;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (isIdentifierChar(c) && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
+            int j = i;
+            while (j < n && isIdentifierChar(sql.at(j)))
+                ++j;
+            int k = j;
+            while (k < n && sql.at(k).isSpace())
+                ++k;
+            if (k < n && sql.at(k) == QLatin1Char('.') && (i == 0 || sql.at(i - 1) != QLatin1Char('.'))) {
+                const QString word = sql.mid(i, j - i).toLower();
+                if (!result.contains(word))
+                    result << word;
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    if (cache.size() > 2000)
+        cache.clear();
+    cache.insert(sql, result);
+    QStringList known;
+    for (const QString &a : result)
+        if (m_aliases.contains(a))
+            known << a;
+    return known;
+}
+
+void Database::attach(const QString &name, bool create)
+{
+    const QString alias = name.toLower();
+    if (m_attached.contains(alias)) {
+        m_attached.removeAll(alias);
+        m_attached.append(alias);
+        return;
+    }
+    for (const QChar c : alias)
+        if (!isIdentifierChar(c) || c.unicode() > 127)
+            throw StoreError(StoreError::NoDatabase, QStringLiteral("Nom de base incorrect : %1").arg(name));
+    if (!m_aliases.contains(alias))
+        throw StoreError(StoreError::NoDatabase, QStringLiteral("Alias inconnu : %1").arg(name));
+    const QString file = databaseFile(alias);
+    if (!QFileInfo::exists(file)) {
+        if (!create)
+            throw StoreError(StoreError::NoDatabase,
+                             QStringLiteral("La base de données « %1 » est introuvable : %2").arg(alias, file));
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            throw StoreError(StoreError::NoDatabase,
+                             QStringLiteral("Impossible de créer le dossier %1").arg(QFileInfo(file).absolutePath()));
+    }
+    if (m_attached.size() >= MaxAttached)
+        detachOne({});
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(alias));
+    q.addBindValue(file);
+    if (!q.exec())
+        throw StoreError(StoreError::Engine, q.lastError().text());
+    m_attached.append(alias);
+    trace(QStringLiteral("Connexion de la base : ") + alias);
+}
+
+void Database::detachOne(const QStringList &keep)
+{
+    for (int i = 0; i < m_attached.size(); ++i) {
+        const QString candidate = m_attached.at(i);
+        if (keep.contains(candidate))
+            continue;
+        QSqlQuery q(connection());
+        if (q.exec(QStringLiteral("DETACH DATABASE \"%1\"").arg(candidate))) {
+            m_attached.removeAt(i);
+            return;
+        }
+    }
+    throw StoreError(StoreError::TooManyDatabases,
+                     QStringLiteral("Trop de bases de données utilisées à la fois (%1 au plus).")
+                         .arg(MaxAttached));
+}
+
+void Database::ensureAttached(const QStringList &aliases)
+{
+    if (aliases.size() > MaxAttached)
+        throw StoreError(StoreError::TooManyDatabases,
+                         QStringLiteral("Trop de bases de données dans une même instruction (%1 au plus).")
+                             .arg(MaxAttached));
+    for (const QString &alias : aliases) {
+        if (m_attached.contains(alias)) {
+            m_attached.removeAll(alias);
+            m_attached.append(alias);
+            continue;
+        }
+        if (m_attached.size() >= MaxAttached)
+            detachOne(aliases);
+        attach(alias);
+    }
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+{
+    ensureAttached(aliasesIn(sql));
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw StoreError(StoreError::Engine, q.lastError().text());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok);
+        throw StoreError(ok && code > 0 ? 1000 + code : StoreError::Engine, e.text());
+    }
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = exec(sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int Database::execCount(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = exec(sql, values);
+    return q.numRowsAffected();
+}
+
+void Database::begin()
+{
+    if (m_transactionDepth == 0)
+        exec(QStringLiteral("BEGIN"));
+    else
+        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionDepth));
+    ++m_transactionDepth;
+}
+
+void Database::commit()
+{
+    if (m_transactionDepth == 0)
+        throw StoreError(StoreError::Usage, QStringLiteral("Aucune transaction en cours"));
+    if (m_transactionDepth == 1)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth - 1));
+    --m_transactionDepth;
+}
+
+void Database::rollback()
+{
+    if (m_transactionDepth == 0)
+        return;
+    --m_transactionDepth;
+    QSqlQuery q(connection());
+    if (m_transactionDepth == 0)
+        q.exec(QStringLiteral("ROLLBACK"));
+    else {
+        q.exec(QStringLiteral("ROLLBACK TO sp%1").arg(m_transactionDepth));
+        q.exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth));
+    }
+}
+
+void Database::recordEvent(const QString &category, const QString &text, const QString &table,
+                           const QString &key)
+{
+    exec(QStringLiteral("INSERT INTO evenements.EVENEMENTS (DATE_HEURE, UTILISATEUR, CATEGORIE, TEXTE, "
+                        "NOM_TABLE, CLE) VALUES (?, ?, ?, ?, ?, ?)"),
+         {dateTimeText(QDateTime::currentDateTime()), m_userName, category, text, table, key});
+}
+
+QVariant Database::toStorage(const FieldDef &field, const QVariant &value)
+{
+    const bool empty = !value.isValid() || value.isNull()
+                       || (value.typeId() == QMetaType::QString && value.toString().isEmpty()
+                           && field.type != FieldType::Text && field.type != FieldType::Memo);
+    switch (field.type) {
+    case FieldType::Float:
+        return empty ? QVariant(0.0) : QVariant(value.toDouble());
+    case FieldType::Text:
+    case FieldType::Memo:
+        return value.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value.toString());
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return empty ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(value.toLongLong());
+    case FieldType::Boolean:
+        if (empty)
+            return QVariant(QMetaType(QMetaType::Int));
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            return (s == QLatin1String("true") || s == QLatin1String("vrai") || s == QLatin1String("1")
+                    || s == QLatin1String("oui")) ? 1 : 0;
+        }
+        return value.toBool() ? 1 : 0;
+    case FieldType::Date: {
+        if (empty)
+            return QVariant(QMetaType(QMetaType::QString));
+        QDate d;
+        if (value.typeId() == QMetaType::QDate)
+            d = value.toDate();
+        else if (value.typeId() == QMetaType::QDateTime)
+            d = value.toDateTime().date();
+        else {
+            const QString s = value.toString();
+            d = QDate::fromString(s.left(10), Qt::ISODate);
+            if (!d.isValid())
+                d = QDate::fromString(s, QStringLiteral("dd/MM/yyyy"));
+        }
+        return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case FieldType::DateTime: {
+        if (empty)
+            return QVariant(QMetaType(QMetaType::QString));
+        QDateTime dt;
+        if (value.typeId() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (value.typeId() == QMetaType::QDate)
+            dt = value.toDate().startOfDay();
+        else {
+            const QString s = value.toString();
+            dt = QDateTime::fromString(s, Qt::ISODate);
+            if (!dt.isValid())
+                dt = QDate::fromString(s, Qt::ISODate).startOfDay();
+            if (!dt.isValid())
+                dt = QDateTime::fromString(s, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDate::fromString(s, QStringLiteral("dd/MM/yyyy")).startOfDay();
+        }
+        return dt.isValid() ? QVariant(dateTimeText(dt)) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case FieldType::Time: {
+        if (empty)
+            return QVariant(QMetaType(QMetaType::QString));
+        const QTime t = value.typeId() == QMetaType::QTime ? value.toTime()
+                                                           : QTime::fromString(value.toString(), Qt::ISODate);
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss"))) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case FieldType::Blob:
+        return value.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(value.toByteArray());
+    }
+    return value;
+}
+
+QVariant Database::fromStorage(const FieldDef &field, const QVariant &stored)
+{
+    if (stored.isNull()) {
+        if (field.type == FieldType::Float)
+            return 0.0;
+        return {};
+    }
+    switch (field.type) {
+    case FieldType::Float:
+        return stored.toDouble();
+    case FieldType::Text:
+    case FieldType::Memo:
+        return stored.toString();
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return stored.toInt();
+    case FieldType::Boolean:
+        return stored.toBool();
+    case FieldType::Date:
+        return QDate::fromString(stored.toString().left(10), Qt::ISODate);
+    case FieldType::DateTime: {
+        const QString s = stored.toString();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+        if (!dt.isValid())
+            dt = QDate::fromString(s.left(10), Qt::ISODate).startOfDay();
+        return dt;
+    }
+    case FieldType::Time:
+        return QTime::fromString(stored.toString(), Qt::ISODate);
+    case FieldType::Blob:
+        return stored.toByteArray();
+    }
+    return stored;
+}
+
+Transaction::Transaction(Database &db, const QStringList &databases)
+    : m_db(db)
+{
+    for (const QString &alias : databases)
+        m_db.attach(alias);
+    m_db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_db.commit();
+}
+
+}  // namespace store

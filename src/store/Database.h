@@ -1,0 +1,96 @@
+#pragma once
+
+#include "store/DataRoot.h"
+#include "store/StoreError.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace store {
+
+struct FieldDef;
+struct TableDef;
+
+// One connection to a data root. Statements name tables by database ("compta.COMPTA");
+// the databases a statement names are attached on demand, at most ten at a time, the
+// least recently used being detached first. The connection's main file lives in the
+// data root's tables folder so that a transaction over several databases commits
+// atomically (rollback journals with a super-journal).
+class Database
+{
+public:
+    explicit Database(const QString &dataRoot);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString dataRoot() const { return m_dataRoot; }
+    AliasMap &aliases() { return m_aliases; }
+    const AliasMap &aliases() const { return m_aliases; }
+    QSqlDatabase connection() const;
+
+    // Prepares, binds and runs one statement. Throws StoreError with the engine's text.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    int execCount(const QString &sql, const QVariantList &values = {});  // rows changed
+
+    // Attaches a database by alias (creating its folder and file when `create` is set).
+    void attach(const QString &alias, bool create = false);
+    bool isAttached(const QString &alias) const;
+    QString databaseFile(const QString &alias) const;
+    bool databaseExists(const QString &alias) const;
+
+    // Transactions; prefer the Transaction guard.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // The user written in stamps and the event journal.
+    void setUserName(const QString &name) { m_userName = name; }
+    QString userName() const { return m_userName; }
+
+    // Appends a row to the event journal (evenements.EVENEMENTS).
+    void recordEvent(const QString &category, const QString &text, const QString &table = {},
+                     const QString &key = {});
+
+    // Conversions between the values the program handles and what the engine stores.
+    static QVariant toStorage(const FieldDef &field, const QVariant &value);
+    static QVariant fromStorage(const FieldDef &field, const QVariant &stored);
+
+    // Aliases named in a statement that the alias map knows (outside string literals).
+    QStringList aliasesIn(const QString &sql) const;
+
+    static constexpr int MaxAttached = 10;
+
+private:
+    void ensureAttached(const QStringList &aliases);
+    void detachOne(const QStringList &keep);
+    void registerFunctions();
+
+    QString m_dataRoot;
+    QString m_connectionName;
+    AliasMap m_aliases;
+    QStringList m_attached;   // most recently used last
+    int m_transactionDepth = 0;
+    QString m_userName;
+};
+
+// Scoped transaction: rolls back unless commit() was called. Nested guards join the
+// outer transaction.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db, const QStringList &databases = {});
+    ~Transaction();
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+}  // namespace store

@@ -1,0 +1,131 @@
+#include "store/FirmSetup.h"
+
+#include "store/Catalogue.h"
+#include "store/DataRoot.h"
+#include "store/Database.h"
+#include "store/PostalCodes.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace store {
+
+namespace {
+
+// A small list so that a new firm can type its first addresses; the firm replaces it
+// with the full national list.
+const std::vector<std::pair<QString, QString>> &startingPostalCodes()
+{
+    static const std::vector<std::pair<QString, QString>> list = {
+        {QStringLiteral("PARIS"), QStringLiteral("75001")},        {QStringLiteral("PARIS"), QStringLiteral("75008")},
+        {QStringLiteral("PARIS"), QStringLiteral("75015")},        {QStringLiteral("LYON"), QStringLiteral("69001")},
+        {QStringLiteral("LYON"), QStringLiteral("69003")},         {QStringLiteral("MARSEILLE"), QStringLiteral("13001")},
+        {QStringLiteral("MARSEILLE"), QStringLiteral("13008")},    {QStringLiteral("TOULOUSE"), QStringLiteral("31000")},
+        {QStringLiteral("NICE"), QStringLiteral("06000")},         {QStringLiteral("NANTES"), QStringLiteral("44000")},
+        {QStringLiteral("STRASBOURG"), QStringLiteral("67000")},   {QStringLiteral("MONTPELLIER"), QStringLiteral("34000")},
+        {QStringLiteral("BORDEAUX"), QStringLiteral("33000")},     {QStringLiteral("LILLE"), QStringLiteral("59000")},
+        {QStringLiteral("RENNES"), QStringLiteral("35000")},       {QStringLiteral("REIMS"), QStringLiteral("51100")},
+        {QStringLiteral("LE HAVRE"), QStringLiteral("76600")},     {QStringLiteral("SAINT-ÉTIENNE"), QStringLiteral("42000")},
+        {QStringLiteral("TOULON"), QStringLiteral("83000")},       {QStringLiteral("GRENOBLE"), QStringLiteral("38000")},
+        {QStringLiteral("DIJON"), QStringLiteral("21000")},        {QStringLiteral("ANGERS"), QStringLiteral("49000")},
+        {QStringLiteral("NÎMES"), QStringLiteral("30000")},        {QStringLiteral("VILLEURBANNE"), QStringLiteral("69100")},
+        {QStringLiteral("CLERMONT-FERRAND"), QStringLiteral("63000")},
+        {QStringLiteral("LE MANS"), QStringLiteral("72000")},      {QStringLiteral("AIX-EN-PROVENCE"), QStringLiteral("13090")},
+        {QStringLiteral("AIX-EN-PROVENCE"), QStringLiteral("13100")},
+        {QStringLiteral("BREST"), QStringLiteral("29200")},        {QStringLiteral("TOURS"), QStringLiteral("37000")},
+        {QStringLiteral("AMIENS"), QStringLiteral("80000")},       {QStringLiteral("LIMOGES"), QStringLiteral("87000")},
+        {QStringLiteral("ANNECY"), QStringLiteral("74000")},       {QStringLiteral("PERPIGNAN"), QStringLiteral("66000")},
+        {QStringLiteral("BESANÇON"), QStringLiteral("25000")},     {QStringLiteral("ORLÉANS"), QStringLiteral("45000")},
+        {QStringLiteral("ROUEN"), QStringLiteral("76000")},        {QStringLiteral("CAEN"), QStringLiteral("14000")},
+        {QStringLiteral("NANCY"), QStringLiteral("54000")},        {QStringLiteral("METZ"), QStringLiteral("57000")},
+    };
+    return list;
+}
+
+bool isEmptyFolder(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+}
+
+}  // namespace
+
+void insertSeedRows(Database &db)
+{
+    const Catalogue &cat = Catalogue::instance();
+    for (const SeedRows &seed : cat.seeds()) {
+        const TableDef *t = cat.table(seed.database, seed.table);
+        if (!t)
+            throw StoreError(StoreError::Usage, QStringLiteral("Table inconnue : %1.%2").arg(seed.database, seed.table));
+        QStringList cols, marks;
+        QVector<const FieldDef *> fields;
+        for (const QString &c : seed.columns) {
+            const FieldDef *f = t->field(c);
+            if (!f)
+                throw StoreError(StoreError::Usage,
+                                 QStringLiteral("Champ inconnu : %1.%2.%3").arg(seed.database, seed.table, c));
+            fields << f;
+            cols << QLatin1Char('"') + f->name + QLatin1Char('"');
+            marks << QStringLiteral("?");
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1.\"%2\" (%3) VALUES (%4)")
+                                .arg(seed.database.toLower(), t->name, cols.join(QStringLiteral(", ")),
+                                     marks.join(QStringLiteral(", ")));
+        Transaction tx(db, {seed.database});
+        for (const QVariantList &row : seed.rows) {
+            QVariantList binds;
+            for (int i = 0; i < fields.size(); ++i)
+                binds << Database::toStorage(*fields.at(i), row.value(i));
+            db.exec(sql, binds);
+        }
+        tx.commit();
+    }
+}
+
+void createFirm(const QString &dir, const FirmSetup &setup)
+{
+    const QFileInfo target(dir);
+    if (target.exists() && !(target.isDir() && isEmptyFolder(dir)))
+        throw StoreError(StoreError::Usage,
+                         QStringLiteral("Le dossier %1 existe déjà et n'est pas vide.").arg(QDir::toNativeSeparators(dir)));
+    const QString parent = target.absolutePath();
+    if (!QDir().mkpath(parent))
+        throw StoreError(StoreError::NoDatabase,
+                         QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(parent)));
+    const QString staging = parent + QStringLiteral("/.") + target.fileName() + QStringLiteral(".creation-")
+                            + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    auto removeStaging = [&] { QDir(staging).removeRecursively(); };
+
+    try {
+        for (const QString &folder : DataRoot::standardFolders())
+            if (DataRoot::ensureFolder(staging, folder).isEmpty())
+                throw StoreError(StoreError::NoDatabase,
+                                 QStringLiteral("Impossible de créer le dossier %1.").arg(staging + QLatin1Char('/') + folder));
+        {
+            Database db(staging);
+            Schema::createAll(db);
+            insertSeedRows(db);
+            db.exec(QStringLiteral("INSERT INTO login.LOGIN (NUM_SERIE, UTILISATEUR, MOT_DE_PASSE, ADMINISTRATEUR, "
+                                   "ACCES_CLIENTS, ACCES_POLICES, ACCES_COMPTA) VALUES (1, ?, ?, 'Oui', 'Total', "
+                                   "'Total', 'Total')"),
+                    {setup.adminName, setup.adminPasswordHash});
+        }
+        QList<PostalCodes::Pair> pairs;
+        for (const auto &[town, code] : startingPostalCodes())
+            pairs.append({town, code});
+        if (!PostalCodes::write(DataRoot::resolve(staging, QStringLiteral("tables")), pairs))
+            throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible d'écrire la liste des codes postaux."));
+        if (target.exists() && !QDir(dir).removeRecursively())
+            throw StoreError(StoreError::NoDatabase,
+                             QStringLiteral("Impossible de remplacer le dossier vide %1.").arg(QDir::toNativeSeparators(dir)));
+        if (!QDir().rename(staging, target.absoluteFilePath()))
+            throw StoreError(StoreError::NoDatabase,
+                             QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(dir)));
+    } catch (...) {
+        removeStaging();
+        throw;
+    }
+}
+
+}  // namespace store

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+
+namespace store {
+
+class Database;
+struct TableDef;
+
+// Creates the tables of the catalogue and checks an existing data root against it.
+namespace Schema {
+
+QString createTableSql(const TableDef &table, const QString &database);
+QStringList createIndexSql(const TableDef &table, const QString &database);
+QString sqlIndexName(const TableDef &table, const QString &indexName);
+QString declaredType(const TableDef &table, int fieldIndex);
+
+// Creates every table of `catalogueDatabase` in the database `alias` (they differ for the
+// term-run copies of quiterm_modele). Runs in the caller's transaction if any.
+void createDatabase(Database &db, const QString &catalogueDatabase, const QString &alias = {});
+
+// Creates every database of the catalogue.
+void createAll(Database &db);
+
+// Every difference between the data root and the catalogue, and every file that fails
+// the engine's integrity check, as French lines; empty when the data root is sound.
+QStringList check(Database &db);
+
+}  // namespace Schema
+}  // namespace store

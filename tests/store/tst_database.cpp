@@ -1,0 +1,208 @@
+// The connection to a data root: aliases, databases attached on demand, transactions
+// across databases, and the creation and checking of a firm.
+
+#include "store/Catalogue.h"
+#include "store/DataRoot.h"
+#include "store/Database.h"
+#include "store/FirmSetup.h"
+#include "store/Schema.h"
+#include "support/TestFirm.h"
+
+#include <QtTest>
+
+using store::Database;
+using store::DataRoot;
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aliasFromFolderPath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("alias");
+        QTest::newRow("live") << "Tables\\CLIENTS" << "clients";
+        QTest::newRow("archive") << "Archives\\CLIENTS" << "archive_clients";
+        QTest::newRow("full path, slashes") << "/srv/cabinet/Tables/Compta/" << "compta";
+        QTest::newRow("archive, full path") << "C:\\Ardane\\Bases\\archives\\Polices" << "archive_polices";
+        QTest::newRow("adb suffix") << "Tables\\Codes_Cab.adb" << "codes_cab";
+    }
+    void aliasFromFolderPath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, alias);
+        QCOMPARE(DataRoot::aliasFromFolder(folder), alias);
+    }
+
+    void foldersAreFoundWhateverTheirCase()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("Tables/CLIENTS"));
+        QCOMPARE(DataRoot::resolve(dir.path(), QStringLiteral("tables\\clients")), dir.path() + QStringLiteral("/Tables/CLIENTS"));
+        QCOMPARE(DataRoot::resolve(dir.path(), QStringLiteral("Courriers\\Modeles")),
+                 dir.path() + QStringLiteral("/courriers/modeles"));
+    }
+
+    void twentyStandardAliases()
+    {
+        store::AliasMap map;
+        map.registerAllAliases(QStringLiteral("/racine"));
+        QCOMPARE(map.names().size(), 20);
+        QCOMPARE(map.folder(QStringLiteral("ARCHIVE_COMPTA")), QStringLiteral("/racine/archives/compta"));
+        QCOMPARE(map.folder(QStringLiteral("codes_cab")), QStringLiteral("/racine/tables/codes_cab"));
+    }
+
+    void newFirmPassesItsCheck()
+    {
+        TestFirm firm;
+        const QStringList problems = store::Schema::check(firm.db());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // The administrator account 1 exists, with a hashed password.
+        QSqlQuery q = firm.db().exec(QStringLiteral("SELECT NUM_SERIE, UTILISATEUR, MOT_DE_PASSE FROM login.LOGIN"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("ADMIN"));
+        QVERIFY(q.value(2).toString().startsWith(QStringLiteral("$argon2id$")));
+        QVERIFY(!q.next());
+        for (const QString &folder : DataRoot::standardFolders())
+            QVERIFY2(QFileInfo(firm.dataRoot() + QLatin1Char('/') + folder).isDir(), qPrintable(folder));
+        QVERIFY(QFileInfo::exists(firm.dataRoot() + QStringLiteral("/tables/cp_villes.lst")));
+    }
+
+    void checkFindsDroppedIndexMissingTableAndDamagedFile()
+    {
+        TestFirm firm;
+        firm.db().exec(QStringLiteral("DROP INDEX clients.\"CLIENTS__IDX_NOM\""));
+        firm.db().exec(QStringLiteral("DROP TABLE famille.HOBBIES"));
+        QStringList problems = store::Schema::check(firm.db());
+        QVERIFY(problems.contains(QStringLiteral("Table clients.CLIENTS : index IDX_NOM absent")));
+        QVERIFY(problems.contains(QStringLiteral("Table famille.HOBBIES : absente")));
+
+        TestFirm damaged;
+        const QString file = damaged.dataRoot() + QStringLiteral("/tables/polices/polices.sqlite");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(4096);   // the header of the first table's root page
+        f.write(QByteArray(3000, '\x5a'));
+        f.close();
+        problems = store::Schema::check(damaged.db());
+        QVERIFY(!problems.isEmpty());
+        QVERIFY2(problems.first().startsWith(QStringLiteral("Base polices")), qPrintable(problems.join('\n')));
+    }
+
+    void createFirmRefusesNonEmptyFolderAndLeavesNothingHalfMade()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/cabinet");
+        QDir().mkpath(root);
+        QFile keep(root + QStringLiteral("/note.txt"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, store::createFirm(root, {}));
+        QCOMPARE(QDir(root).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"note.txt"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList{"cabinet"});
+    }
+
+    void transactionOverTwoDatabasesRollsBackWhole()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        try {
+            store::Transaction tx(db, {QStringLiteral("clients"), QStringLiteral("compta")});
+            db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (1, 'A')"));
+            db.exec(QStringLiteral("INSERT INTO compta.NCOMPTE (NUM_COMPTE) VALUES ('41100001')"));
+            db.exec(QStringLiteral("INSERT INTO compta.TABLE_ABSENTE VALUES (1)"));
+            tx.commit();
+            QFAIL("the statement should fail");
+        } catch (const store::StoreError &) {
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clients.CLIENTS")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt(), 0);
+
+        {
+            store::Transaction tx(db);
+            db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (1, 'A')"));
+            db.exec(QStringLiteral("INSERT INTO compta.NCOMPTE (NUM_COMPTE) VALUES ('41100001')"));
+            tx.commit();
+        }
+        auto other = firm.openAnother();
+        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM clients.CLIENTS")).toInt(), 1);
+        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt(), 1);
+    }
+
+    void nestedTransactionRollsBackOnlyItsPart()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        store::Transaction outer(db);
+        db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (1, 'A')"));
+        {
+            store::Transaction inner(db);
+            db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (2, 'B')"));
+        }
+        outer.commit();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(NUM_CLIENT) FROM clients.CLIENTS")).toString(),
+                 QStringLiteral("1"));
+    }
+
+    void statementsReachMoreThanTenDatabases()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        const QStringList aliases = store::Catalogue::instance().databases();
+        QVERIFY(aliases.size() > Database::MaxAttached);
+        // One statement per database, then back to the first: each is attached on demand.
+        for (int round = 0; round < 2; ++round)
+            for (const QString &alias : aliases) {
+                const auto tables = store::Catalogue::instance().tablesOf(alias);
+                db.scalar(QStringLiteral("SELECT count(*) FROM %1.\"%2\"").arg(alias, tables.front()->name));
+            }
+        // A join over three databases, after all of them were used.
+        db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (5, 'Petit')"));
+        const QVariant n = db.scalar(QStringLiteral(
+            "SELECT count(*) FROM clients.CLIENTS c LEFT JOIN polices.POLICES p ON p.NUM_CLIENT = c.NUM_CLIENT "
+            "LEFT JOIN compta.NCOMPTE n ON n.NUM_COMPTE = c.NUM_COMPTE"));
+        QCOMPARE(n.toInt(), 1);
+        // A transaction may use databases attached after it began.
+        store::Transaction tx(db);
+        for (const QString &alias : aliases.mid(0, Database::MaxAttached)) {
+            const auto tables = store::Catalogue::instance().tablesOf(alias);
+            db.scalar(QStringLiteral("SELECT count(*) FROM %1.\"%2\"").arg(alias, tables.front()->name));
+        }
+        tx.commit();
+    }
+
+    void aliasesInStatementIgnoreStringsAndUnknownNames()
+    {
+        TestFirm firm;
+        const QStringList found = firm.db().aliasesIn(QStringLiteral(
+            "SELECT T1.NOM, 'compta.X' FROM clients.CLIENTS T1 JOIN polices . POLICES T2 ON T1.NUM_CLIENT = T2.NUM_CLIENT"));
+        QCOMPARE(found, (QStringList{"clients", "polices"}));
+    }
+
+    void textComparisonsIgnoreCaseAndAccentsInSql()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (1, 'Hélène')"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clients.CLIENTS WHERE NOM = ? COLLATE FR"), {QStringLiteral("HELENE")}).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT upper(NOM) FROM clients.CLIENTS")).toString(), QStringLiteral("HÉLÈNE"));
+        // Values are bound, never spliced: a quote is just a character.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clients.CLIENTS WHERE NOM = ?"), {QStringLiteral("x' OR '1'='1")}).toInt(), 0);
+    }
+
+    void amountsAreNeverNull()
+    {
+        TestFirm firm;
+        // Every amount column defaults to zero.
+        for (const store::TableDef &t : store::Catalogue::instance().tables())
+            for (const store::FieldDef &f : t.fields)
+                if (f.type == store::FieldType::Float)
+                    QVERIFY2(store::Schema::createTableSql(t, t.database).contains(QStringLiteral("\"%1\" DOUBLE NOT NULL DEFAULT 0").arg(f.name)),
+                             qPrintable(t.name + QLatin1Char('.') + f.name));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
