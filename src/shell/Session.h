@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+// Access levels of a user, for clients, policies and accounting.
+enum class AccessLevel { Total = 0, ReadOnly = 1, None = 2 };
+
+// The logged-in user, held for the whole run and replaced on a successful change of user.
+struct CurrentUser {
+    QString userName;        // UTILISATEUR as stored (SAISI_PAR, SUIVI_PAR, CODSAISIE)
+    QString typedUserName;   // as typed in the login dialog (ARCHIVE_PAR)
+    bool administrator = false;
+    int userNumber = 0;      // LOGIN.NUM_SERIE (CurrentUserNumber)
+    AccessLevel clients = AccessLevel::Total;
+    AccessLevel policies = AccessLevel::Total;
+    AccessLevel accounting = AccessLevel::Total;
+
+    bool canWriteClients() const { return clients == AccessLevel::Total; }
+    bool canWritePolicies() const { return policies == AccessLevel::Total; }
+    bool canWriteAccounting() const { return accounting == AccessLevel::Total; }
+    bool canReadAccounting() const { return accounting != AccessLevel::None; }
+};
+
+// The few process-wide values the program sets at start-up and reads everywhere.
+struct Session {
+    QString dataRoot;              // ends with a path separator
+    QString programFolder;
+    bool debugMode = false;
+    int activeMode = 0;            // 0 none, 1 clients, 2 policies, 3 claims, 4 family,
+                                   // 5 relations, 6 banks, 7 links, 8 actions
+    bool maintenanceInProgress = false;
+    CurrentUser currentUser;
+    QString cashAccountNumber;     // Configuration.COMPTE_CAISSE, read once after login
+    QString odJournalCode = QStringLiteral("ODJOURNA");
+    QString salesJournalCode = QStringLiteral("VENTEJOU");
+};
+
+// The session of this process.
+Session &session();
+
+}  // namespace shell
