@@ -2,6 +2,21 @@
 
 namespace store {
 
+QList<OrderField> parseFieldList(const QString &fields)
+{
+    QList<OrderField> result;
+    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        if (words.isEmpty() || words.first().isEmpty())
+            continue;
+        OrderField f;
+        f.name = words.first().toUpper();
+        f.descending = words.size() > 1 && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        result << f;
+    }
+    return result;
+}
+
 const FieldDef *TableDef::field(const QString &fieldName) const
 {
     for (const FieldDef &f : fields)

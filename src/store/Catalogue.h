@@ -34,7 +34,7 @@ struct FieldDef {
 
 struct IndexDef {
     QString name;          // "IDX_NOM"; unique within its table (created as TABLE__NAME)
-    QString fields;        // "NOM;PRENOM"
+    QString fields;        // "NOM;PRENOM"; a field may be followed by " DESC"
     bool unique = false;
     bool caseInsensitive = true;  // text fields compare without regard to case or accents
 };
@@ -53,6 +53,13 @@ struct TableDef {
     const IndexDef *index(const QString &indexName) const;
     QString autoIncField() const;
 };
+
+// One field of an order or index field list: "ECHEANCE DESC" -> {"ECHEANCE", true}.
+struct OrderField {
+    QString name;
+    bool descending = false;
+};
+QList<OrderField> parseFieldList(const QString &fields);
 
 // Rows delivered with a new data root (single rows of the configuration tables,
 // the code lists of the `codes` database, ...).

@@ -60,11 +60,13 @@ QStringList createIndexSql(const TableDef &table, const QString &database)
     QStringList result;
     auto indexSql = [&](const QString &name, const QString &fields, bool unique, bool caseInsensitive) {
         QStringList parts;
-        for (const QString &fieldName : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const FieldDef *f = table.field(fieldName.trimmed());
-            QString part = quoted(f ? f->name : fieldName.trimmed());
+        for (const OrderField &of : parseFieldList(fields)) {
+            const FieldDef *f = table.field(of.name);
+            QString part = quoted(f ? f->name : of.name);
             if (f && caseInsensitive && isTextType(f->type))
                 part += QStringLiteral(" COLLATE FR");
+            if (of.descending)
+                part += QStringLiteral(" DESC");
             parts << part;
         }
         return QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")

@@ -65,18 +65,23 @@ int Table::fieldIndex(const QString &field) const
 
 void Table::setIndexName(const QString &indexOrFields)
 {
-    QStringList fields;
+    QList<OrderField> order;
     if (const IndexDef *ix = m_def->index(indexOrFields))
-        fields = splitFields(ix->fields);
+        order = parseFieldList(ix->fields);
     else if (!indexOrFields.trimmed().isEmpty())
-        fields = splitFields(indexOrFields);
+        order = parseFieldList(indexOrFields);
     else if (!m_def->primaryKey.isEmpty())
-        fields = splitFields(m_def->primaryKey);
-    for (const QString &f : fields)
-        fieldIndex(f);
-    if (fields == m_orderFields)
+        order = parseFieldList(m_def->primaryKey);
+    QStringList fields;
+    QVector<bool> descending;
+    for (const OrderField &f : order) {
+        fields << m_def->fields[size_t(fieldIndex(f.name))].name;
+        descending << f.descending;
+    }
+    if (fields == m_orderFields && descending == m_orderDescending)
         return;
     m_orderFields = fields;
+    m_orderDescending = descending;
     if (isOpen()) {
         checkBrowse();
         m_idsStale = true;
@@ -243,9 +248,10 @@ QString Table::whereClause(QVariantList &binds) const
 QString Table::orderClause() const
 {
     QStringList parts;
-    for (const QString &name : m_orderFields) {
-        const FieldDef &f = m_def->fields[size_t(fieldIndex(name))];
-        parts << quoted(f.name) + (isText(f) ? QStringLiteral(" COLLATE FR") : QString());
+    for (int i = 0; i < m_orderFields.size(); ++i) {
+        const FieldDef &f = m_def->fields[size_t(fieldIndex(m_orderFields.at(i)))];
+        parts << quoted(f.name) + (isText(f) ? QStringLiteral(" COLLATE FR") : QString())
+                     + (m_orderDescending.value(i) ? QStringLiteral(" DESC") : QString());
     }
     parts << QStringLiteral("rowid");
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));

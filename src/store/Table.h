@@ -165,6 +165,7 @@ private:
     const TableDef *m_def = nullptr;
     QString m_database;
     QStringList m_orderFields;
+    QVector<bool> m_orderDescending;
     State m_state = State::Inactive;
 
     Table *m_master = nullptr;

@@ -30,9 +30,9 @@ private Q_SLOTS:
             }
             QVERIFY2(autoIncs <= 1, qPrintable(where));
             auto checkFields = [&](const QString &list, const QString &what) {
-                for (const QString &f : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                    QVERIFY2(fields.contains(f.trimmed().toUpper()),
-                             qPrintable(where + " " + what + " names unknown field " + f));
+                for (const OrderField &f : parseFieldList(list))
+                    QVERIFY2(fields.contains(f.name),
+                             qPrintable(where + " " + what + " names unknown field " + f.name));
             };
             checkFields(t.primaryKey, QStringLiteral("key"));
             if (!t.index(t.defaultOrder))

@@ -3,6 +3,7 @@
 
 #include "store/Database.h"
 #include "store/Table.h"
+#include "store/TableModel.h"
 #include "support/TestFirm.h"
 
 #include <QtTest>
@@ -371,6 +372,48 @@ private Q_SLOTS:
         QVERIFY(clients.isNull(QStringLiteral("VILLE")));
         QVERIFY_THROWS_EXCEPTION(store::StoreError, clients.setValue(QStringLiteral("NOM"), QStringLiteral("x")));
         QVERIFY_THROWS_EXCEPTION(store::StoreError, clients.value(QStringLiteral("PAS_UN_CHAMP")));
+    }
+
+    void descendingIndexShowsLatestFirst()
+    {
+        TestFirm firm;
+        Table receipts(firm.db(), QStringLiteral("compta"), QStringLiteral("COMPTA"));
+        receipts.setIndexName(QStringLiteral("IDX_COMPTE_ECHEANCE_DESC"));
+        receipts.open();
+        const QList<std::pair<QString, QDate>> rows = {{QStringLiteral("41100002"), QDate(2026, 1, 1)},
+                                                       {QStringLiteral("41100001"), QDate(2026, 3, 1)},
+                                                       {QStringLiteral("41100001"), QDate(2026, 6, 1)},
+                                                       {QStringLiteral("41100001"), QDate(2025, 12, 1)}};
+        for (const auto &[account, due] : rows) {
+            receipts.insert();
+            receipts.setValue(QStringLiteral("NUM_COMPTE"), account);
+            receipts.setValue(QStringLiteral("ECHEANCE"), due);
+            receipts.post();
+        }
+        QStringList seen;
+        for (bool ok = receipts.first(); ok; ok = receipts.next())
+            seen << receipts.text(QStringLiteral("NUM_COMPTE")).right(1) + QLatin1Char(' ')
+                        + receipts.value(QStringLiteral("ECHEANCE")).toDate().toString(QStringLiteral("MM/yy"));
+        QCOMPARE(seen, (QStringList{"1 06/26", "1 03/26", "1 12/25", "2 01/26"}));
+    }
+
+    void gridModelShowsRowsAndWritesThroughTheCursor()
+    {
+        TestFirm firm;
+        Table clients(firm.db(), QStringLiteral("clients"), QStringLiteral("CLIENTS"));
+        clients.setIndexName(QStringLiteral("NUM_CLIENT"));
+        clients.open();
+        addSampleClients(clients);
+        store::TableModel model(&clients, {QStringLiteral("NUM_CLIENT"), QStringLiteral("NOM"), QStringLiteral("NE_LE")});
+        model.setEditable(true);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("emile"));
+        QVERIFY(model.setData(model.index(2, 2), QDate(1980, 5, 17)));
+        QCOMPARE(model.data(model.index(2, 2)).toString(), QStringLiteral("17/05/1980"));
+        QCOMPARE(firm.db().scalar(QStringLiteral("SELECT NE_LE FROM clients.CLIENTS WHERE NUM_CLIENT = 4")).toString().left(10),
+                 QStringLiteral("1980-05-17"));
+        addClients(clients, {{9, QStringLiteral("Zola"), {}, {}}});
+        QCOMPARE(model.rowCount(), 5);
     }
 
     void scrollsAThousandRowsInPages()

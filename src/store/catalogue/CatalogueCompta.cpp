@@ -5,8 +5,7 @@
 // insurer statements.
 //
 // The screens read the indexes named ..._DESC and IDX_NUM_COMPTE_D latest date first
-// within their leading key. IndexDef carries no per-field direction, so their field
-// lists give the key fields in order and the direction is left to the reader.
+// within their leading key.
 
 void store::catalogue::addComptaTables(Catalogue &c)
 {
@@ -50,9 +49,9 @@ void store::catalogue::addComptaTables(Catalogue &c)
             dateTime("DATEVALID"),
             integer("NUM_SERIE_PAIEMENT")},
            "NUM_SERIE",
-           {{"IDX_COMPTE_ECHEANCE_DESC", "NUM_COMPTE;ECHEANCE"},
-            {"IDX_COMPTE_POL_ECH_DESC", "NUM_COMPTE;NUM_POLICE;ECHEANCE"},
-            {"IDX_POLICE_ECHEANCE_DESC", "NUM_POLICE;ECHEANCE"},
+           {{"IDX_COMPTE_ECHEANCE_DESC", "NUM_COMPTE;ECHEANCE DESC"},
+            {"IDX_COMPTE_POL_ECH_DESC", "NUM_COMPTE;NUM_POLICE;ECHEANCE DESC"},
+            {"IDX_POLICE_ECHEANCE_DESC", "NUM_POLICE;ECHEANCE DESC"},
             {"ORD_ECHEANCE", "ECHEANCE"}},
            "NUM_SERIE", 0});
 
@@ -91,9 +90,9 @@ void store::catalogue::addComptaTables(Catalogue &c)
             text("CODSAISIE", 50),
             dateTime("HEURE")},
            "NUM_SERIE",
-           {{"IDX_COMPTE_ECHEANCE_DESC", "NUM_COMPTE;ECHEANCE"},
-            {"IDX_COMPTE_POL_ECH_DESC", "NUM_COMPTE;NUM_POLICE;ECHEANCE"},
-            {"IDX_POLICE_ECHEANCE_DESC", "NUM_POLICE;ECHEANCE"},
+           {{"IDX_COMPTE_ECHEANCE_DESC", "NUM_COMPTE;ECHEANCE DESC"},
+            {"IDX_COMPTE_POL_ECH_DESC", "NUM_COMPTE;NUM_POLICE;ECHEANCE DESC"},
+            {"IDX_POLICE_ECHEANCE_DESC", "NUM_POLICE;ECHEANCE DESC"},
             {"ORD_NSB", "NSB"}},
            "NUM_SERIE", 0});
 
@@ -129,7 +128,7 @@ void store::catalogue::addComptaTables(Catalogue &c)
             text("CODSAISIE", 50),
             text("NUM_POLICE", 50)},
            "NUM_SERIE",
-           {{"IDX_NUM_COMPTE_D", "NUM_COMPTE;DATE_REGL;NUM_SERIE"},
+           {{"IDX_NUM_COMPTE_D", "NUM_COMPTE;DATE_REGL DESC;NUM_SERIE DESC"},
             {"ORD_BANQCAB_DATE_REGL", "BANQCAB;DATE_REGL"},
             {"ORD_DATE_REGL", "DATE_REGL"},
             {"ORD_CONTREPART", "CONTREPART"},
@@ -165,7 +164,7 @@ void store::catalogue::addComptaTables(Catalogue &c)
             text("CHQ_BANQ", 50),
             integer("CONTREPART")},
            "NUM_SERIE",
-           {{"ORD_NUM_COMPTE_DATE_REG", "NUM_COMPTE;DATE_REG"}},
+           {{"ORD_NUM_COMPTE_DATE_REG", "NUM_COMPTE;DATE_REG DESC"}},
            "NUM_SERIE", 0});
 
     // Journals, identified by their account: the bank journals, the cash journal,
