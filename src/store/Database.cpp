@@ -468,6 +468,22 @@ QVariant Database::fromStorage(const FieldDef &field, const QVariant &stored)
     return stored;
 }
 
+void RegisterAllAliases(Database &db) { db.aliases().registerAllAliases(db.dataRoot()); }
+
+void RegisterAlias(Database &db, const QString &name) { db.aliases().registerAlias(name, db.dataRoot()); }
+
+QString ConnectDatabase(Database &db, const QString &folderPath)
+{
+    const QString alias = DataRoot::aliasFromFolder(folderPath);
+    try {
+        db.attach(alias);
+    } catch (const StoreError &) {
+        RegisterAlias(db, alias);
+        db.attach(alias);
+    }
+    return alias;
+}
+
 Transaction::Transaction(Database &db, const QStringList &databases)
     : m_db(db)
 {

@@ -79,6 +79,14 @@ private:
     QString m_userName;
 };
 
+// The alias operations under their usual names. RegisterAllAliases re-creates the twenty
+// aliases from the data root; ConnectDatabase binds the database of a folder path
+// ("Tables\\CLIENTS", "Archives\\POLICES") and, when that fails, re-creates its alias from
+// the data root and tries once more. Returns the alias name.
+void RegisterAllAliases(Database &db);
+void RegisterAlias(Database &db, const QString &name);
+QString ConnectDatabase(Database &db, const QString &folderPath);
+
 // Scoped transaction: rolls back unless commit() was called. Nested guards join the
 // outer transaction.
 class Transaction

@@ -44,6 +44,19 @@ private Q_SLOTS:
                  dir.path() + QStringLiteral("/courriers/modeles"));
     }
 
+    void connectRecreatesAMissingOrWrongAlias()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        db.aliases().registerAliasAt(QStringLiteral("archive_clients"), QStringLiteral("/nulle/part"));
+        QCOMPARE(store::ConnectDatabase(db, QStringLiteral("Archives\\CLIENTS")), QStringLiteral("archive_clients"));
+        QCOMPARE(db.aliases().folder(QStringLiteral("archive_clients")), firm.dataRoot() + QStringLiteral("/archives/clients"));
+        QVERIFY(db.isAttached(QStringLiteral("archive_clients")));
+        QCOMPARE(store::ConnectDatabase(db, QStringLiteral("Tables\\CLIENTS")), QStringLiteral("clients"));
+        // A folder that does not exist under the data root fails on the second try too.
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, store::ConnectDatabase(db, QStringLiteral("Tables\\INCONNUE")));
+    }
+
     void twentyStandardAliases()
     {
         store::AliasMap map;
