@@ -141,18 +141,47 @@ QStringList check(Database &db)
                     problems << QStringLiteral("Table %1.%2 : champ %3 de type %4 au lieu de %5")
                                     .arg(database, t->name, f.name, *it, declaredType(*t, int(i)));
             }
-            QSet<QString> indexes;
-            QSqlQuery ix = db.exec(QStringLiteral("SELECT name FROM pragma_index_list(?, ?)"), {t->name, database});
+            QHash<QString, bool> indexes;   // name -> unique
+            QSqlQuery ix = db.exec(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?, ?)"), {t->name, database});
             while (ix.next())
-                indexes.insert(ix.value(0).toString().toUpper());
+                indexes.insert(ix.value(0).toString().toUpper(), ix.value(1).toInt() != 0);
             ix.finish();
+            // An index is as the catalogue says when its fields, directions, collations
+            // and uniqueness match.
+            auto checkIndex = [&](const QString &label, const QString &sqlName, const QString &fields, bool unique,
+                                  bool caseInsensitive) {
+                const auto found = indexes.constFind(sqlName);
+                if (found == indexes.constEnd()) {
+                    problems << QStringLiteral("Table %1.%2 : %3 absent").arg(database, t->name, label);
+                    return;
+                }
+                QStringList expected, actual;
+                for (const OrderField &of : parseFieldList(fields)) {
+                    const FieldDef *f = t->field(of.name);
+                    const bool fr = f && caseInsensitive && isTextType(f->type);
+                    expected << QStringLiteral("%1 %2 %3").arg(of.name, of.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                                                               fr ? QStringLiteral("FR") : QStringLiteral("BINARY"));
+                }
+                QSqlQuery cols = db.exec(QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?, ?) "
+                                                        "WHERE key = 1 ORDER BY seqno"),
+                                         {sqlName, database});
+                while (cols.next())
+                    actual << QStringLiteral("%1 %2 %3").arg(cols.value(0).toString().toUpper(),
+                                                             cols.value(1).toInt() ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                                                             cols.value(2).toString().toUpper());
+                cols.finish();
+                if (actual != expected || *found != unique)
+                    problems << QStringLiteral("Table %1.%2 : %3 différent (%4 au lieu de %5%6)")
+                                    .arg(database, t->name, label, actual.join(QStringLiteral(", ")),
+                                         expected.join(QStringLiteral(", ")),
+                                         unique ? QStringLiteral(", unique") : QString());
+            };
             const QString autoInc = t->autoIncField();
-            if (!t->primaryKey.isEmpty() && t->primaryKey.compare(autoInc, Qt::CaseInsensitive) != 0
-                && !indexes.contains(sqlIndexName(*t, QStringLiteral("PRIMARY"))))
-                problems << QStringLiteral("Table %1.%2 : clé primaire absente").arg(database, t->name);
+            if (!t->primaryKey.isEmpty() && t->primaryKey.compare(autoInc, Qt::CaseInsensitive) != 0)
+                checkIndex(QStringLiteral("clé primaire"), sqlIndexName(*t, QStringLiteral("PRIMARY")), t->primaryKey, true, true);
             for (const IndexDef &def : t->indexes)
-                if (!indexes.contains(sqlIndexName(*t, def.name)))
-                    problems << QStringLiteral("Table %1.%2 : index %3 absent").arg(database, t->name, def.name);
+                checkIndex(QStringLiteral("index ") + def.name, sqlIndexName(*t, def.name), def.fields, def.unique,
+                           def.caseInsensitive);
         }
     }
     return problems;

@@ -88,7 +88,11 @@ private Q_SLOTS:
         TestFirm firm;
         firm.db().exec(QStringLiteral("DROP INDEX clients.\"CLIENTS__IDX_NOM\""));
         firm.db().exec(QStringLiteral("DROP TABLE famille.HOBBIES"));
+        // An index rebuilt on the wrong field, and without its collation.
+        firm.db().exec(QStringLiteral("DROP INDEX clients.\"CLIENTS__IDX_VILLE\""));
+        firm.db().exec(QStringLiteral("CREATE INDEX clients.\"CLIENTS__IDX_VILLE\" ON CLIENTS (CODE_POSTAL)"));
         QStringList problems = store::Schema::check(firm.db());
+        QVERIFY2(problems.filter(QStringLiteral("index IDX_VILLE différent")).size() == 1, qPrintable(problems.join('\n')));
         QVERIFY(problems.contains(QStringLiteral("Table clients.CLIENTS : index IDX_NOM absent")));
         QVERIFY(problems.contains(QStringLiteral("Table famille.HOBBIES : absente")));
 
