@@ -1,0 +1,89 @@
+// ardo-admin as an administrator or a script uses it: init, check, and the refusals.
+
+#include <QtTest>
+
+class TestAdminCli : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    static Result run(const QStringList &arguments, const QByteArray &input = {})
+    {
+        QProcess p;
+        p.start(QString::fromLocal8Bit(qgetenv("ARDANE_BUILD_DIR")) + QStringLiteral("/ardo-admin"), arguments);
+        if (!p.waitForStarted())
+            return {};
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private Q_SLOTS:
+    void initThenCheckPasses()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/Cabinet Dupont");
+        Result r = run({QStringLiteral("init"), root, QStringLiteral("--admin"), QStringLiteral("Chef")}, "motdepasse\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains(QStringLiteral("administrateur : Chef")));
+        QVERIFY(!r.out.contains(QStringLiteral("motdepasse")));
+        r = run({QStringLiteral("check"), root});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains(QStringLiteral("Aucune anomalie.")));
+    }
+
+    void damagedFirmFailsItsCheck()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/c");
+        QCOMPARE(run({QStringLiteral("init"), root}, "x\n").exitCode, 0);
+        QVERIFY(QFile::remove(root + QStringLiteral("/tables/sinistres/sinistres.sqlite")));
+        const Result r = run({QStringLiteral("check"), root});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("Base sinistres : fichier absent")), qPrintable(r.out));
+    }
+
+    void wrongUseIsRefusedInFrench_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no verb") << QStringList{} << QByteArray() << "Usage";
+        QTest::newRow("unknown verb") << QStringList{"detruire"} << QByteArray() << "Commande inconnue";
+        QTest::newRow("init without folder") << QStringList{"init"} << QByteArray("x\n") << "indiquez le dossier";
+        QTest::newRow("init without password") << QStringList{"init", "@DIR@/neuf"} << QByteArray() << "mot de passe";
+        QTest::newRow("init over a file") << QStringList{"init", "@DIR@/fichier"} << QByteArray("x\n") << "n'est pas vide";
+        QTest::newRow("check of nothing") << QStringList{"check", "@DIR@/absent"} << QByteArray() << "introuvable";
+        QTest::newRow("demo of nothing") << QStringList{"demo", "@DIR@/absent"} << QByteArray() << "introuvable";
+        QTest::newRow("demo, bad count") << QStringList{"demo", "@DIR@", "--clients", "beaucoup"} << QByteArray() << "nombre de clients incorrect";
+    }
+    void wrongUseIsRefusedInFrench()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile file(dir.path() + QStringLiteral("/fichier"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        for (QString &a : arguments)
+            a.replace(QStringLiteral("@DIR@"), dir.path());
+        const Result r = run(arguments, input);
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        // Nothing half made is left beside the folder.
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/neuf")));
+        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QCOMPARE(left, QStringList{"fichier"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdminCli)
+#include "tst_admincli.moc"
