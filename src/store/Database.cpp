@@ -249,6 +249,15 @@ void Database::attach(const QString &name, bool create)
     if (!q.exec())
         throw StoreError(StoreError::Engine, q.lastError().text());
     m_attached.append(alias);
+    // Rollback journals (not WAL) are what makes a commit over several files atomic.
+    if (m_transactionDepth == 0) {
+        QSqlQuery mode(connection());
+        if (mode.exec(QStringLiteral("PRAGMA \"%1\".journal_mode").arg(alias)) && mode.next()
+            && mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+            mode.finish();
+            mode.exec(QStringLiteral("PRAGMA \"%1\".journal_mode = DELETE").arg(alias));
+        }
+    }
     trace(QStringLiteral("Connexion de la base : ") + alias);
 }
 
