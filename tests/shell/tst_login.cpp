@@ -1,0 +1,944 @@
+// Users: the login and its three attempts, the case rules of names and passwords, the
+// access levels read from LOGIN, the accounts dialog, a new account's defaults, the
+// administrator account's protection, password changes, the change of user and the
+// welcome message.
+
+#include "shell/Passwords.h"
+#include "shell/Session.h"
+#include "shell/Users.h"
+#include "shell/ui/ChangeUser.h"
+#include "shell/ui/LoginDlg.h"
+#include "shell/ui/UserAccountsDlg.h"
+#include "store/Database.h"
+#include "store/Table.h"
+#include "support/TestFirm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace shell;
+
+Q_DECLARE_METATYPE(shell::AccessLevel)
+Q_DECLARE_METATYPE(shell::AccessMoment)
+
+namespace {
+
+// Hashing is slow on purpose; each password of the run is hashed once.
+QString hashed(const QString &password)
+{
+    static QHash<QString, QString> cache;
+    if (!cache.contains(password))
+        cache.insert(password, hashPassword(password));
+    return cache.value(password);
+}
+
+struct Account {
+    QVariant name;   // a null QVariant stores a null UTILISATEUR
+    QString password;
+    QString administrator = QStringLiteral("Non");
+    QVariant clients = QStringLiteral("Total");
+    QVariant policies = QStringLiteral("Total");
+    QVariant accounting = QStringLiteral("Total");
+};
+
+int addAccount(store::Database &db, const Account &a)
+{
+    QSqlQuery q = db.exec(QStringLiteral("INSERT INTO login.LOGIN (UTILISATEUR, MOT_DE_PASSE, ADMINISTRATEUR, "
+                                         "ACCES_CLIENTS, ACCES_POLICES, ACCES_COMPTA) VALUES (?, ?, ?, ?, ?, ?)"),
+                          {a.name.isNull() ? QVariant(QMetaType(QMetaType::QString)) : a.name, hashed(a.password),
+                           a.administrator, a.clients, a.policies, a.accounting});
+    return q.lastInsertId().toInt();
+}
+
+void addOptionRows(store::Database &db, int number, int labelsColour)
+{
+    db.exec(QStringLiteral("INSERT INTO configuration.Couleurs (NUM_UTILISATEUR, LABELS, LAB_FD, EDIT, EDIT_FD, PANELS, "
+                           "LIGN_SEL, FENETRES, FENETRECLI, FENETREPOL, FENETRESIN) VALUES (?, ?, 1, 2, 3, 4, 5, 6, 7, 8, 9)"),
+            {number, labelsColour});
+    db.exec(QStringLiteral("INSERT INTO configuration.Divers (NUM_UTILISATEUR, CIOS_VISIBLE) VALUES (?, 1)"), {number});
+}
+
+QVariantList row(store::Database &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = db.exec(sql, binds);
+    QVariantList values;
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i);
+    return values;
+}
+
+int count(store::Database &db, const QString &table, int number)
+{
+    const QString key = table == QLatin1String("login.LOGIN") ? QStringLiteral("NUM_SERIE")
+                                                              : QStringLiteral("NUM_UTILISATEUR");
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key), {number}).toInt();
+}
+
+QString storedPassword(store::Database &db, int number)
+{
+    return db.scalar(QStringLiteral("SELECT MOT_DE_PASSE FROM login.LOGIN WHERE NUM_SERIE = ?"), {number}).toString();
+}
+
+const QString Refused = QStringLiteral("Nom d'utilisateur ou mot de passe incorrect.");
+
+// Types into a box as the user does: what it held is replaced.
+void retype(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void tryLogin(TLoginDlg &dialog, const QString &name, const QString &password)
+{
+    retype(dialog.findChild<QLineEdit *>(QStringLiteral("EditUtilisateur")), name);
+    QLineEdit *pw = dialog.findChild<QLineEdit *>(QStringLiteral("EditMotDePasse"));
+    retype(pw, password);
+    pw->setFocus();
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK")), Qt::LeftButton);
+}
+
+// Runs `act` on the modal dialog of type T once it is shown; closes whatever modal
+// dialog is left open so that a failing test cannot hang.
+template <typename T>
+void whenModal(std::function<void(T *)> act, bool *found = nullptr)
+{
+    QTimer::singleShot(0, [act, found] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (found)
+            *found = dialog != nullptr;
+        if (dialog)
+            act(dialog);
+        if (QDialog *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()); open && open->isVisible())
+            open->reject();
+    });
+}
+
+// What the main window was asked to do, in order.
+struct ActionLog {
+    QStringList calls;
+    UserAccessActions actions()
+    {
+        UserAccessActions a;
+        a.enableAdministratorMenus = [this](bool on) { calls << QStringLiteral("menus admin %1").arg(on); };
+        a.showBonusHistoryAdd = [this](bool on) { calls << QStringLiteral("bonus + %1").arg(on); };
+        a.applyColourScheme = [this] { calls << QStringLiteral("couleurs"); };
+        a.makeClientWindowsReadOnly = [this] { calls << QStringLiteral("clients lecture seule"); };
+        a.makeClientWindowEditable = [this] { calls << QStringLiteral("client modifiable"); };
+        a.setPolicyWindowReadOnly = [this](bool on) { calls << QStringLiteral("polices lecture seule %1").arg(on); };
+        a.enableAccountingMenus = [this](bool on) { calls << QStringLiteral("menus compta %1").arg(on); };
+        a.refreshClientScreens = [this] { calls << QStringLiteral("relecture"); };
+        return a;
+    }
+};
+
+}  // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList m_messages;
+    bool m_confirmAnswer = true;
+    QStringList m_questions;
+
+    void loginAs(bool administrator)
+    {
+        CurrentUser u;
+        u.userName = administrator ? QStringLiteral("ADMIN") : QStringLiteral("Lucie");
+        u.userNumber = administrator ? 1 : 2;
+        u.administrator = administrator;
+        session().currentUser = u;
+    }
+
+    QToolButton *navButton(TUserAccountsDlg &dialog, const char *name)
+    {
+        return dialog.findChild<QToolButton *>(QLatin1String(name));
+    }
+
+    QToolButton *passwordButton(TUserAccountsDlg &dialog, int row)
+    {
+        QWidget *cell = dialog.grid()->indexWidget(dialog.grid()->model()->index(row, TUserAccountsDlg::ColPassword));
+        return cell ? cell->findChild<QToolButton *>(QStringLiteral("ButtonMotDePasse")) : nullptr;
+    }
+
+    QString cell(TUserAccountsDlg &dialog, int row, int column)
+    {
+        return dialog.grid()->model()->index(row, column).data().toString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        session().currentUser = CurrentUser{};
+        m_messages.clear();
+        m_questions.clear();
+        m_confirmAnswer = true;
+        UserPrompts::error = [this](QWidget *, const QString &message) { m_messages << message; };
+        UserPrompts::confirm = [this](QWidget *, const QString &question) {
+            m_questions << question;
+            return m_confirmAnswer;
+        };
+    }
+
+    // --- checking a login ----------------------------------------------------------------
+
+    void namesMatchIgnoringCaseAndPasswordsExactly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");   // the account's stored name, or "-" for none
+
+        QTest::newRow("name in other case") << "admin" << "secret" << "ADMIN";
+        QTest::newRow("mixed-case account typed in capitals") << "MARIE DUPONT" << "Soleil" << "Marie Dupont";
+        QTest::newRow("accented capitals") << "ÉLODIE" << "été" << "Élodie";
+        QTest::newRow("password in other case") << "ADMIN" << "Secret" << "-";
+        QTest::newRow("password with accent dropped") << "Élodie" << "ete" << "-";
+        QTest::newRow("empty password for an account with one") << "admin" << "" << "-";
+        QTest::newRow("beginning of a name") << "Marie" << "Soleil" << "-";
+        QTest::newRow("unknown name") << "Inconnu" << "" << "-";
+        QTest::newRow("empty name and password") << "" << "" << "";
+        QTest::newRow("empty name, a password typed") << "" << "x" << "-";
+        QTest::newRow("password of another account") << "Marie Dupont" << "secret" << "-";
+    }
+    void namesMatchIgnoringCaseAndPasswordsExactly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+
+        TestFirm firm;
+        addAccount(firm.db(), {QStringLiteral("Marie Dupont"), QStringLiteral("Soleil")});
+        addAccount(firm.db(), {QStringLiteral("Élodie"), QStringLiteral("été")});
+        addAccount(firm.db(), {QStringLiteral(""), QString()});
+
+        const auto user = checkLogin(firm.db(), name, password);
+        if (expected == QLatin1String("-")) {
+            QVERIFY(!user);
+            return;
+        }
+        QVERIFY(user);
+        QCOMPARE(user->userName, expected);
+        QCOMPARE(user->typedUserName, name);
+    }
+
+    void emptyNameFindsTheEmptyAccountThenTheNullOne()
+    {
+        TestFirm firm;
+        const int nullName = addAccount(firm.db(), {QVariant(), QString()});
+        auto user = checkLogin(firm.db(), QString(), QString());
+        QVERIFY(user);
+        QCOMPARE(user->userNumber, nullName);
+
+        const int emptyName = addAccount(firm.db(), {QStringLiteral(""), QString()});
+        user = checkLogin(firm.db(), QString(), QString());
+        QVERIFY(user);
+        QCOMPARE(user->userNumber, emptyName);
+    }
+
+    void loginReadsRightsFromTheAccount_data()
+    {
+        QTest::addColumn<QString>("administrator");
+        QTest::addColumn<QVariant>("clients");
+        QTest::addColumn<QVariant>("policies");
+        QTest::addColumn<QVariant>("accounting");
+        QTest::addColumn<bool>("isAdministrator");
+        QTest::addColumn<AccessLevel>("clientsLevel");
+        QTest::addColumn<AccessLevel>("policiesLevel");
+        QTest::addColumn<AccessLevel>("accountingLevel");
+
+        // The previous user had clients "Lecture seule", policies "Aucun", accounting
+        // "Aucun": texts naming no level keep those.
+        const QVariant null;
+        QTest::newRow("administrator written in capitals") << "OUI" << QVariant("Total") << QVariant("Total")
+                                                           << QVariant("Total") << true << AccessLevel::Total
+                                                           << AccessLevel::Total << AccessLevel::Total;
+        QTest::newRow("oui in lower case") << "oui" << QVariant("TOTAL") << QVariant("lecture seule")
+                                           << QVariant("AUCUN") << true << AccessLevel::Total
+                                           << AccessLevel::ReadOnly << AccessLevel::None;
+        QTest::newRow("Non") << "Non" << QVariant("Lecture seule") << QVariant("Aucun") << QVariant("Total") << false
+                             << AccessLevel::ReadOnly << AccessLevel::None << AccessLevel::Total;
+        QTest::newRow("O is not oui") << "O" << QVariant("Total") << QVariant("Total") << QVariant("Total") << false
+                                      << AccessLevel::Total << AccessLevel::Total << AccessLevel::Total;
+        QTest::newRow("unknown texts keep the previous levels")
+            << "Non" << QVariant("Complet") << null << QVariant("") << false << AccessLevel::ReadOnly
+            << AccessLevel::None << AccessLevel::None;
+    }
+    void loginReadsRightsFromTheAccount()
+    {
+        QFETCH(QString, administrator);
+        QFETCH(QVariant, clients);
+        QFETCH(QVariant, policies);
+        QFETCH(QVariant, accounting);
+        QFETCH(bool, isAdministrator);
+        QFETCH(AccessLevel, clientsLevel);
+        QFETCH(AccessLevel, policiesLevel);
+        QFETCH(AccessLevel, accountingLevel);
+
+        TestFirm firm;
+        Account a{QStringLiteral("Paul"), QStringLiteral("pw"), administrator, clients, policies, accounting};
+        const int number = addAccount(firm.db(), a);
+        CurrentUser previous;
+        previous.clients = AccessLevel::ReadOnly;
+        previous.policies = AccessLevel::None;
+        previous.accounting = AccessLevel::None;
+
+        const auto user = checkLogin(firm.db(), QStringLiteral("paul"), QStringLiteral("pw"), previous);
+        QVERIFY(user);
+        QCOMPARE(user->userNumber, number);
+        QCOMPARE(user->administrator, isAdministrator);
+        QCOMPARE(user->clients, clientsLevel);
+        QCOMPARE(user->policies, policiesLevel);
+        QCOMPARE(user->accounting, accountingLevel);
+    }
+
+    void unknownLevelsAreTotalAtTheFirstLogin()
+    {
+        TestFirm firm;
+        addAccount(firm.db(), {QStringLiteral("Paul"), QString(), QStringLiteral("Non"), QVariant(), QVariant(),
+                               QVariant()});
+        const auto user = checkLogin(firm.db(), QStringLiteral("Paul"), QString());
+        QVERIFY(user);
+        QCOMPARE(user->clients, AccessLevel::Total);
+        QCOMPARE(user->accounting, AccessLevel::Total);
+    }
+
+    // --- the login dialog ----------------------------------------------------------------
+
+    void loginDialogShowsItsControlsAndTheWelcomeMessage()
+    {
+        TestFirm firm;
+        TLoginDlg dialog(firm.db());
+        dialog.show();
+
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ardane - Connexion"));
+        QStringList labels;
+        for (QLabel *l : dialog.findChildren<QLabel *>())
+            labels << l->text();
+        QVERIFY(labels.contains(QStringLiteral("Utilisateur")));
+        QVERIFY(labels.contains(QStringLiteral("Mot de passe")));
+        QVERIFY(labels.contains(QStringLiteral("Message de l'administrateur")));
+        QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("EditMotDePasse"))->echoMode(), QLineEdit::Password);
+        auto *memo = dialog.findChild<QPlainTextEdit *>(QStringLiteral("MemoMessage"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Bienvenue dans Ardane."));
+        QVERIFY(memo->isReadOnly());
+        QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK"))->isDefault());
+        QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("ButtonAnnuler"))->text(), QStringLiteral("Annuler"));
+        QCOMPARE(dialog.focusWidget(), dialog.findChild<QLineEdit *>(QStringLiteral("EditUtilisateur")));
+    }
+
+    void successfulLoginSetsTheSessionUser()
+    {
+        TestFirm firm;
+        const int number = addAccount(firm.db(), {QStringLiteral("Marie Dupont"), QStringLiteral("Soleil"),
+                                                  QStringLiteral("OUI"), QStringLiteral("Lecture seule"),
+                                                  QStringLiteral("Aucun"), QStringLiteral("Total")});
+        TLoginDlg dialog(firm.db());
+        dialog.show();
+        tryLogin(dialog, QStringLiteral("marie DUPONT"), QStringLiteral("Soleil"));
+
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(m_messages.isEmpty());
+        const CurrentUser &u = session().currentUser;
+        QCOMPARE(u.userName, QStringLiteral("Marie Dupont"));
+        QCOMPARE(u.typedUserName, QStringLiteral("marie DUPONT"));
+        QCOMPARE(u.userNumber, number);
+        QVERIFY(u.administrator);
+        QCOMPARE(u.clients, AccessLevel::ReadOnly);
+        QCOMPARE(u.policies, AccessLevel::None);
+        QCOMPARE(u.accounting, AccessLevel::Total);
+        QCOMPARE(firm.db().userName(), QStringLiteral("Marie Dupont"));
+    }
+
+    void okOnAnEmptyDialogLogsInTheAccountWithoutName()
+    {
+        TestFirm firm;
+        const int number = addAccount(firm.db(), {QStringLiteral(""), QString()});
+        TLoginDlg dialog(firm.db());
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK")), Qt::LeftButton);
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(session().currentUser.userNumber, number);
+    }
+
+    void thirdFailureClosesTheDialogAsCancelled()
+    {
+        TestFirm firm;
+        loginAs(true);
+        const CurrentUser before = session().currentUser;
+        TLoginDlg dialog(firm.db());
+        dialog.show();
+        auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("EditUtilisateur"));
+
+        tryLogin(dialog, QStringLiteral("ADMIN"), QStringLiteral("SECRET"));
+        QCOMPARE(m_messages, QStringList{Refused});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), user);
+
+        tryLogin(dialog, QStringLiteral("personne"), QStringLiteral("secret"));
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), user);
+
+        tryLogin(dialog, QStringLiteral("ADMIN"), QString());
+        QCOMPARE(m_messages, (QStringList{Refused, Refused, Refused}));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(session().currentUser.userName, before.userName);
+        QCOMPARE(session().currentUser.userNumber, before.userNumber);
+    }
+
+    void attemptsCountFromZeroEachTimeAndTheNameIsKept()
+    {
+        TestFirm firm;
+        TLoginDlg dialog(firm.db());
+        dialog.show();
+        tryLogin(dialog, QStringLiteral("admin"), QStringLiteral("faux"));
+        tryLogin(dialog, QStringLiteral("admin"), QStringLiteral("faux"));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+        dialog.show();
+        QCOMPARE(dialog.failedAttempts(), 0);
+        QCOMPARE(dialog.userNameEdit()->text(), QStringLiteral("admin"));
+        tryLogin(dialog, QStringLiteral("admin"), QStringLiteral("faux"));
+        tryLogin(dialog, QStringLiteral("admin"), QStringLiteral("faux"));
+        QVERIFY(dialog.isVisible());
+        tryLogin(dialog, QStringLiteral("admin"), TestFirm::adminPassword());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(session().currentUser.userNumber, 1);
+
+        // Shown again for a change of user: the name is still there, the password is not.
+        dialog.show();
+        QCOMPARE(dialog.userNameEdit()->text(), QStringLiteral("admin"));
+        QVERIFY(dialog.passwordEdit()->text().isEmpty());
+    }
+
+    // --- accounts ------------------------------------------------------------------------
+
+    void newAccountGetsTheDefaultsAndTheFirstUsersColours()
+    {
+        TestFirm firm;
+        store::Database &db = firm.db();
+        db.exec(QStringLiteral("UPDATE configuration.Couleurs SET LABELS = 111, FENETRESIN = 999 WHERE NUM_UTILISATEUR = 1"));
+        const int other = addAccount(db, {QStringLiteral("Paul"), QString()});
+        addOptionRows(db, other, 222);
+
+        const int number = createAccount(db);
+        QVERIFY(number > other);
+        const QVariantList account = row(db, QStringLiteral("SELECT UTILISATEUR, MOT_DE_PASSE, ADMINISTRATEUR, "
+                                                            "ACCES_CLIENTS, ACCES_POLICES, ACCES_COMPTA FROM login.LOGIN "
+                                                            "WHERE NUM_SERIE = ?"),
+                                         {number});
+        QCOMPARE(account.size(), 6);
+        QVERIFY(account.at(0).toString().isEmpty());
+        QVERIFY(account.at(1).toString().isEmpty());
+        QCOMPARE(account.mid(2), (QVariantList{QStringLiteral("Non"), QStringLiteral("Lecture seule"),
+                                               QStringLiteral("Aucun"), QStringLiteral("Aucun")}));
+        const QString colours = QStringLiteral("SELECT LABELS, LAB_FD, EDIT, EDIT_FD, PANELS, LIGN_SEL, FENETRES, "
+                                               "FENETRECLI, FENETREPOL, FENETRESIN FROM configuration.Couleurs "
+                                               "WHERE NUM_UTILISATEUR = ?");
+        const QVariantList first = row(db, colours, {1});
+        QCOMPARE(first.value(0).toInt(), 111);
+        QCOMPARE(row(db, colours, {number}), first);
+        QCOMPARE(count(db, QStringLiteral("configuration.Couleurs"), number), 1);
+        QCOMPARE(row(db, QStringLiteral("SELECT CIOS_VISIBLE FROM configuration.Divers WHERE NUM_UTILISATEUR = ?"),
+                     {number}),
+                 QVariantList{0});
+        QCOMPARE(count(db, QStringLiteral("configuration.Divers"), number), 1);
+
+        // The number of a deleted account is not given again.
+        deleteAccount(db, number);
+        QVERIFY(createAccount(db) > number);
+    }
+
+    void newAccountIsWrittenWholeOrNotAtAll()
+    {
+        TestFirm firm;
+        store::Database &db = firm.db();
+        db.exec(QStringLiteral("DROP TABLE configuration.Divers"));
+        const int accounts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM login.LOGIN")).toInt();
+        const int colours = db.scalar(QStringLiteral("SELECT COUNT(*) FROM configuration.Couleurs")).toInt();
+
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, createAccount(db));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM login.LOGIN")).toInt(), accounts);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM configuration.Couleurs")).toInt(), colours);
+    }
+
+    void administratorAccountCannotBeDeleted()
+    {
+        TestFirm firm;
+        store::Database &db = firm.db();
+        try {
+            deleteAccount(db, 1);
+            QFAIL("account 1 was deleted");
+        } catch (const store::StoreError &e) {
+            QCOMPARE(e.number(), int(store::StoreError::Refused));
+            QCOMPARE(e.text(), QStringLiteral("Le compte administrateur ne peut être supprimé."));
+        }
+        QCOMPARE(count(db, QStringLiteral("login.LOGIN"), 1), 1);
+        QCOMPARE(count(db, QStringLiteral("configuration.Couleurs"), 1), 1);
+        QCOMPARE(count(db, QStringLiteral("configuration.Divers"), 1), 1);
+    }
+
+    void deletingAnAccountTakesItsColoursAndOptions()
+    {
+        TestFirm firm;
+        store::Database &db = firm.db();
+        const int paul = addAccount(db, {QStringLiteral("Paul"), QString()});
+        addOptionRows(db, paul, 5);
+        deleteAccount(db, paul);
+        QCOMPARE(count(db, QStringLiteral("login.LOGIN"), paul), 0);
+        QCOMPARE(count(db, QStringLiteral("configuration.Couleurs"), paul), 0);
+        QCOMPARE(count(db, QStringLiteral("configuration.Divers"), paul), 0);
+        QCOMPARE(count(db, QStringLiteral("configuration.Couleurs"), 1), 1);
+        QCOMPARE(count(db, QStringLiteral("configuration.Divers"), 1), 1);
+    }
+
+    void passwordChangeStoresAHashThatVerifies()
+    {
+        TestFirm firm;
+        store::Database &db = firm.db();
+        const int paul = addAccount(db, {QStringLiteral("Paul"), QStringLiteral("ancien")});
+
+        setPassword(db, paul, QStringLiteral("Nouveau-1"));
+        const QString stored = storedPassword(db, paul);
+        QVERIFY(!stored.contains(QStringLiteral("Nouveau")));
+        QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
+        QVERIFY(verifyPassword(QStringLiteral("Nouveau-1"), stored));
+        QVERIFY(checkLogin(db, QStringLiteral("paul"), QStringLiteral("Nouveau-1")));
+        QVERIFY(!checkLogin(db, QStringLiteral("paul"), QStringLiteral("ancien")));
+
+        // An empty password leaves the account without one.
+        setPassword(db, paul, QString());
+        QVERIFY(storedPassword(db, paul).isEmpty());
+        QVERIFY(checkLogin(db, QStringLiteral("paul"), QString()));
+    }
+
+    // --- the accounts dialog -------------------------------------------------------------
+
+    void accountsDialogIsForAdministratorsOnly()
+    {
+        TestFirm firm;
+        loginAs(false);
+        const QString refusal = QStringLiteral("Seul un administrateur peut gérer les comptes utilisateurs.");
+
+        QVERIFY(!TUserAccountsDlg::execute(firm.db()));
+        QCOMPARE(m_messages, QStringList{refusal});
+
+        TUserAccountsDlg dialog(firm.db());
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        dialog.show();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_messages, (QStringList{refusal, refusal, refusal}));
+
+        loginAs(true);
+        dialog.show();
+        QVERIFY(dialog.isVisible());
+    }
+
+    void accountsGridShowsEveryAccountButNoPassword()
+    {
+        TestFirm firm;
+        addAccount(firm.db(), {QStringLiteral("Paul"), QString(), QStringLiteral("Non"), QStringLiteral("Lecture seule"),
+                               QStringLiteral("Aucun"), QStringLiteral("Aucun")});
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Gestion des comptes utilisateurs"));
+        QAbstractItemModel *model = dialog.grid()->model();
+        QStringList headers;
+        for (int c = 0; c < model->columnCount(); ++c)
+            headers << model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"Utilisateur", "Mot de passe", "Administrateur", "Accès clients",
+                                       "Accès polices", "Accès Compta"}));
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(cell(dialog, 0, 0), QStringLiteral("ADMIN"));
+        QCOMPARE(cell(dialog, 0, 1), QStringLiteral("********"));
+        QCOMPARE(cell(dialog, 1, 0), QStringLiteral("Paul"));
+        QCOMPARE(cell(dialog, 1, 1), QString());
+        QCOMPARE(cell(dialog, 1, 3), QStringLiteral("Lecture seule"));
+        QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(passwordButton(dialog, 0));
+        QVERIFY(passwordButton(dialog, 1));
+    }
+
+    void navigatorMovesTheCursor()
+    {
+        TestFirm firm;
+        addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
+        addAccount(firm.db(), {QStringLiteral("Zoé"), QString()});
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+        auto current = [&] { return dialog.accounts().text(QStringLiteral("UTILISATEUR")); };
+
+        QTest::mouseClick(navButton(dialog, "ButtonDernier"), Qt::LeftButton);
+        QCOMPARE(current(), QStringLiteral("Zoé"));
+        QCOMPARE(dialog.grid()->currentIndex().row(), 2);
+        QTest::mouseClick(navButton(dialog, "ButtonPrecedent"), Qt::LeftButton);
+        QCOMPARE(current(), QStringLiteral("Paul"));
+        QTest::mouseClick(navButton(dialog, "ButtonPremier"), Qt::LeftButton);
+        QCOMPARE(current(), QStringLiteral("ADMIN"));
+        QTest::mouseClick(navButton(dialog, "ButtonSuivant"), Qt::LeftButton);
+        QCOMPARE(current(), QStringLiteral("Paul"));
+        QCOMPARE(dialog.grid()->currentIndex().row(), 1);
+    }
+
+    void insertedAccountHasTheDefaultsAndTakesTheTypedName()
+    {
+        TestFirm firm;
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+
+        QTest::mouseClick(navButton(dialog, "ButtonInserer"), Qt::LeftButton);
+        QCOMPARE(dialog.grid()->model()->rowCount(), 2);
+        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColAdministrator), QStringLiteral("Non"));
+        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColClients), QStringLiteral("Lecture seule"));
+        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColPolicies), QStringLiteral("Aucun"));
+        auto *editor = dialog.grid()->viewport()->findChild<QLineEdit *>(QStringLiteral("EditUtilisateur"));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("Paul"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();   // the grid commits a typed cell once Return is handled
+
+        const int number = dialog.accounts().integer(QStringLiteral("NUM_SERIE"));
+        QCOMPARE(firm.db().scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN WHERE NUM_SERIE = ?"), {number})
+                     .toString(),
+                 QStringLiteral("Paul"));
+        QCOMPARE(count(firm.db(), QStringLiteral("configuration.Couleurs"), number), 1);
+        QCOMPARE(count(firm.db(), QStringLiteral("configuration.Divers"), number), 1);
+    }
+
+    void nameUsedByAnotherAccountIsRefused()
+    {
+        TestFirm firm;
+        const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+
+        const QModelIndex name = dialog.grid()->model()->index(1, TUserAccountsDlg::ColUser);
+        dialog.grid()->setCurrentIndex(name);
+        dialog.grid()->edit(name);
+        auto *editor = dialog.grid()->viewport()->findChild<QLineEdit *>(QStringLiteral("EditUtilisateur"));
+        QVERIFY(editor);
+        retype(editor, QStringLiteral("admin"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();   // the commit
+        QCoreApplication::processEvents();   // the refusal, shown once the editor has closed
+
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains(QStringLiteral("déjà utilisé")));
+        QCOMPARE(firm.db().scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN WHERE NUM_SERIE = ?"), {paul})
+                     .toString(),
+                 QStringLiteral("Paul"));
+        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColUser), QStringLiteral("Paul"));
+    }
+
+    void choiceColumnsOfferTheirChoices_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("choices");
+        QTest::newRow("Administrateur") << int(TUserAccountsDlg::ColAdministrator) << "ADMINISTRATEUR"
+                                        << QStringList{"Oui", "Non"};
+        QTest::newRow("Accès clients") << int(TUserAccountsDlg::ColClients) << "ACCES_CLIENTS"
+                                       << QStringList{"Total", "Lecture seule"};
+        QTest::newRow("Accès polices") << int(TUserAccountsDlg::ColPolicies) << "ACCES_POLICES"
+                                       << QStringList{"Total", "Lecture seule", "Aucun"};
+        QTest::newRow("Accès Compta") << int(TUserAccountsDlg::ColAccounting) << "ACCES_COMPTA"
+                                      << QStringList{"Total", "Aucun"};
+    }
+    void choiceColumnsOfferTheirChoices()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, field);
+        QFETCH(QStringList, choices);
+
+        TestFirm firm;
+        const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+
+        const QModelIndex index = dialog.grid()->model()->index(1, column);
+        dialog.grid()->setCurrentIndex(index);
+        dialog.grid()->edit(index);
+        auto *combo = dialog.grid()->viewport()->findChild<QComboBox *>(QStringLiteral("ComboChoix"));
+        QVERIFY(combo);
+        QStringList offered;
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        QCOMPARE(offered, choices);
+
+        // Picking another choice writes it at once.
+        int other = 0;
+        while (combo->itemText(other) == cell(dialog, 1, column))
+            ++other;
+        const QString picked = combo->itemText(other);
+        combo->setCurrentIndex(other);
+        Q_EMIT combo->activated(other);
+        QCOMPARE(firm.db().scalar(QStringLiteral("SELECT %1 FROM login.LOGIN WHERE NUM_SERIE = ?").arg(field), {paul})
+                     .toString(),
+                 picked);
+        QCOMPARE(cell(dialog, 1, column), picked);
+    }
+
+    void administratorAccountStaysWhenDeletedFromTheGrid()
+    {
+        TestFirm firm;
+        const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
+        addOptionRows(firm.db(), paul, 7);
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+
+        QTest::mouseClick(navButton(dialog, "ButtonPremier"), Qt::LeftButton);
+        QTest::mouseClick(navButton(dialog, "ButtonSupprimer"), Qt::LeftButton);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Le compte administrateur ne peut être supprimé.")});
+        QCOMPARE(dialog.grid()->model()->rowCount(), 2);
+        QCOMPARE(count(firm.db(), QStringLiteral("login.LOGIN"), 1), 1);
+
+        QTest::mouseClick(navButton(dialog, "ButtonSuivant"), Qt::LeftButton);
+        m_confirmAnswer = false;
+        QTest::mouseClick(navButton(dialog, "ButtonSupprimer"), Qt::LeftButton);
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(count(firm.db(), QStringLiteral("login.LOGIN"), paul), 1);
+
+        m_confirmAnswer = true;
+        QTest::mouseClick(navButton(dialog, "ButtonSupprimer"), Qt::LeftButton);
+        QCOMPARE(dialog.grid()->model()->rowCount(), 1);
+        QCOMPARE(count(firm.db(), QStringLiteral("login.LOGIN"), paul), 0);
+        QCOMPARE(count(firm.db(), QStringLiteral("configuration.Couleurs"), paul), 0);
+    }
+
+    void passwordButtonAsksTheNewPasswordTwice()
+    {
+        TestFirm firm;
+        const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+
+        // Two different entries: said so, nothing stored; then two equal ones.
+        QString title, oldShown;
+        bool stillOpenAfterMismatch = false;
+        bool found = false;
+        whenModal<TNewPasswordDlg>(
+            [&](TNewPasswordDlg *ask) {
+                title = ask->windowTitle();
+                oldShown = ask->findChild<QLabel *>(QStringLiteral("LabelAncien"))->text();
+                auto *first = ask->findChild<QLineEdit *>(QStringLiteral("EditNouveauMotDePasse"));
+                auto *second = ask->findChild<QLineEdit *>(QStringLiteral("EditConfirmation"));
+                auto *ok = ask->findChild<QPushButton *>(QStringLiteral("ButtonOK"));
+                QTest::keyClicks(first, QStringLiteral("Lune-42"));
+                QTest::keyClicks(second, QStringLiteral("Lune-24"));
+                QTest::mouseClick(ok, Qt::LeftButton);
+                stillOpenAfterMismatch = ask->isVisible();
+                QTest::keyClicks(first, QStringLiteral("Lune-42"));
+                QTest::keyClicks(second, QStringLiteral("Lune-42"));
+                QTest::mouseClick(ok, Qt::LeftButton);
+            },
+            &found);
+        QTest::mouseClick(passwordButton(dialog, 1), Qt::LeftButton);
+
+        QVERIFY(found);
+        QCOMPARE(title, QStringLiteral("Entrez un nouveau mot de passe"));
+        QCOMPARE(oldShown, QStringLiteral("Ancien mot de passe : (aucun)"));
+        QVERIFY(stillOpenAfterMismatch);
+        QCOMPARE(m_messages.size(), 1);
+        const QString stored = storedPassword(firm.db(), paul);
+        QVERIFY(verifyPassword(QStringLiteral("Lune-42"), stored));
+        QVERIFY(!stored.contains(QStringLiteral("Lune")));
+        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColPassword), QStringLiteral("********"));
+
+        // The old password is never shown, and a cancelled box changes nothing.
+        whenModal<TNewPasswordDlg>([&](TNewPasswordDlg *ask) {
+            oldShown = ask->findChild<QLabel *>(QStringLiteral("LabelAncien"))->text();
+            QTest::keyClicks(ask->findChild<QLineEdit *>(QStringLiteral("EditNouveauMotDePasse")), QStringLiteral("x"));
+            QTest::mouseClick(ask->findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
+        });
+        QTest::mouseClick(passwordButton(dialog, 1), Qt::LeftButton);
+        QVERIFY(!oldShown.contains(QStringLiteral("Lune")));
+        QCOMPARE(storedPassword(firm.db(), paul), stored);
+    }
+
+    void escapeClosesTheAccountsDialog_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("grid") << "GridComptes";
+        QTest::newRow("OK button") << "ButtonOK";
+    }
+    void escapeClosesTheAccountsDialog()
+    {
+        QFETCH(QString, target);
+        TestFirm firm;
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+        QWidget *widget = dialog.findChild<QWidget *>(target);
+        QVERIFY(widget);
+        QTest::keyClick(widget, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // --- change of user ------------------------------------------------------------------
+
+    void rightsAreAppliedInOrder_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<AccessLevel>("clients");
+        QTest::addColumn<AccessLevel>("policies");
+        QTest::addColumn<AccessLevel>("accounting");
+        QTest::addColumn<AccessMoment>("moment");
+        QTest::addColumn<QStringList>("calls");
+
+        const auto T = AccessLevel::Total, R = AccessLevel::ReadOnly, N = AccessLevel::None;
+        QTest::newRow("administrator with every right, change of user")
+            << true << T << T << T << AccessMoment::ChangeOfUser
+            << QStringList{"menus admin 1", "bonus + 1", "couleurs", "client modifiable", "polices lecture seule 0",
+                           "menus compta 1", "relecture"};
+        QTest::newRow("read-only clerk, change of user")
+            << false << R << R << N << AccessMoment::ChangeOfUser
+            << QStringList{"menus admin 0", "bonus + 0", "couleurs", "clients lecture seule",
+                           "polices lecture seule 1", "menus compta 0", "relecture"};
+        QTest::newRow("Aucun restricts like Lecture seule")
+            << false << N << N << T << AccessMoment::ChangeOfUser
+            << QStringList{"menus admin 0", "bonus + 0", "couleurs", "clients lecture seule",
+                           "polices lecture seule 1", "menus compta 1", "relecture"};
+        QTest::newRow("administrator without accounting loses Compta")
+            << true << T << T << N << AccessMoment::ChangeOfUser
+            << QStringList{"menus admin 1", "bonus + 1", "couleurs", "client modifiable", "polices lecture seule 0",
+                           "menus compta 0", "relecture"};
+        QTest::newRow("start-up only restricts, accounting included")
+            << false << R << T << N << AccessMoment::StartUp
+            << QStringList{"menus admin 0", "bonus + 1", "couleurs", "clients lecture seule", "menus compta 0"};
+        QTest::newRow("start-up with every right")
+            << true << T << T << T << AccessMoment::StartUp
+            << QStringList{"menus admin 1", "bonus + 1", "couleurs", "menus compta 1"};
+    }
+    void rightsAreAppliedInOrder()
+    {
+        QFETCH(bool, administrator);
+        QFETCH(AccessLevel, clients);
+        QFETCH(AccessLevel, policies);
+        QFETCH(AccessLevel, accounting);
+        QFETCH(AccessMoment, moment);
+        QFETCH(QStringList, calls);
+
+        CurrentUser u;
+        u.administrator = administrator;
+        u.clients = clients;
+        u.policies = policies;
+        u.accounting = accounting;
+        ActionLog log;
+        applyUserAccess(u, log.actions(), moment);
+        QCOMPARE(log.calls, calls);
+    }
+
+    void failedChangeOfUserKeepsThePreviousUser()
+    {
+        TestFirm firm;
+        loginAs(true);
+        TLoginDlg dialog(firm.db());
+        ActionLog log;
+        whenModal<TLoginDlg>([](TLoginDlg *login) {
+            for (int i = 0; i < 3; ++i)
+                tryLogin(*login, QStringLiteral("ADMIN"), QStringLiteral("faux"));
+        });
+        QVERIFY(!changeUser(dialog, log.actions()));
+        QCOMPARE(m_messages.size(), 3);
+        QCOMPARE(session().currentUser.userName, QStringLiteral("ADMIN"));
+        QVERIFY(log.calls.isEmpty());
+
+        whenModal<TLoginDlg>([](TLoginDlg *login) {
+            QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
+        });
+        QVERIFY(!changeUser(dialog, log.actions()));
+        QVERIFY(log.calls.isEmpty());
+    }
+
+    void changeOfUserAppliesTheNewUsersRights()
+    {
+        TestFirm firm;
+        addAccount(firm.db(), {QStringLiteral("Lucie"), QStringLiteral("pw"), QStringLiteral("Non"),
+                               QStringLiteral("Lecture seule"), QStringLiteral("Total"), QStringLiteral("Aucun")});
+        loginAs(true);
+        TLoginDlg dialog(firm.db());
+        ActionLog log;
+        whenModal<TLoginDlg>([](TLoginDlg *login) { tryLogin(*login, QStringLiteral("lucie"), QStringLiteral("pw")); });
+        QVERIFY(changeUser(dialog, log.actions()));
+        QCOMPARE(session().currentUser.userName, QStringLiteral("Lucie"));
+        QCOMPARE(log.calls, (QStringList{"menus admin 0", "bonus + 1", "couleurs", "clients lecture seule",
+                                         "polices lecture seule 0", "menus compta 0", "relecture"}));
+    }
+
+    // --- welcome message -----------------------------------------------------------------
+
+    void welcomeMessageIsChangedThroughAnInputBox()
+    {
+        TestFirm firm;
+        loginAs(true);
+        QString title, prompt, preset;
+        whenModal<QInputDialog>([&](QInputDialog *box) {
+            title = box->windowTitle();
+            prompt = box->labelText();
+            preset = box->textValue();
+            box->setTextValue(QStringLiteral("Clôture des comptes vendredi."));
+            box->accept();
+        });
+        QVERIFY(changeWelcomeMessage(firm.db()));
+        QCOMPARE(title, QStringLiteral("Entrez le nouveau message"));
+        QCOMPARE(prompt, QStringLiteral("Ancien message : Bienvenue dans Ardane."));
+        QCOMPARE(preset, QStringLiteral("Bienvenue dans Ardane."));
+        QCOMPARE(welcomeMessage(firm.db()), QStringLiteral("Clôture des comptes vendredi."));
+
+        // Cancelled: the message stays.
+        whenModal<QInputDialog>([](QInputDialog *box) {
+            box->setTextValue(QStringLiteral("autre"));
+            box->reject();
+        });
+        QVERIFY(!changeWelcomeMessage(firm.db()));
+        QCOMPARE(welcomeMessage(firm.db()), QStringLiteral("Clôture des comptes vendredi."));
+
+        // The login dialog shows the new message.
+        TLoginDlg dialog(firm.db());
+        dialog.show();
+        QCOMPARE(dialog.findChild<QPlainTextEdit *>(QStringLiteral("MemoMessage"))->toPlainText(),
+                 QStringLiteral("Clôture des comptes vendredi."));
+    }
+
+    void welcomeMessageIsForAdministratorsOnly()
+    {
+        TestFirm firm;
+        loginAs(false);
+        bool asked = false;
+        whenModal<QInputDialog>([](QInputDialog *) {}, &asked);
+        QVERIFY(!changeWelcomeMessage(firm.db()));
+        QCoreApplication::processEvents();
+        QVERIFY(!asked);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(welcomeMessage(firm.db()), QStringLiteral("Bienvenue dans Ardane."));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
