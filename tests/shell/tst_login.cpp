@@ -653,6 +653,22 @@ private Q_SLOTS:
         QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColUser), QStringLiteral("Paul"));
     }
 
+    void administratorAccountKeepsItsAdministratorFlag()
+    {
+        TestFirm firm;
+        loginAs(true);
+        TUserAccountsDlg dialog(firm.db());
+        dialog.show();
+        QAbstractItemModel *model = dialog.grid()->model();
+        model->setData(model->index(0, TUserAccountsDlg::ColAdministrator), QStringLiteral("Non"));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains(QStringLiteral("doit rester administrateur")));
+        QCOMPARE(firm.db().scalar(QStringLiteral("SELECT ADMINISTRATEUR FROM login.LOGIN WHERE NUM_SERIE = 1")).toString(),
+                 QStringLiteral("Oui"));
+    }
+
     void choiceColumnsOfferTheirChoices_data()
     {
         QTest::addColumn<int>("column");

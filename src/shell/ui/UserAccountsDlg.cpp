@@ -259,6 +259,9 @@ TUserAccountsDlg::TUserAccountsDlg(store::Database &db, QWidget *parent)
     m_login->setIndexName(QStringLiteral("NUM_SERIE"));
     m_login->beforePost = [this](store::Table &t) {
         checkAccountNameFree(m_db, t.text(QStringLiteral("UTILISATEUR")), t.integer(QStringLiteral("NUM_SERIE")));
+        // Account 1 is the one administrator nobody can lock out.
+        if (t.integer(QStringLiteral("NUM_SERIE")) == 1 && !isAdministratorText(t.text(QStringLiteral("ADMINISTRATEUR"))))
+            throw store::refusal(QStringLiteral("Le compte administrateur doit rester administrateur."));
     };
     m_login->open();
 
