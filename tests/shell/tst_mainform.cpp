@@ -134,7 +134,9 @@ private Q_SLOTS:
         QTest::newRow("year-end closing") << "&Compta|Opérations diverses|Clôture anuelle..."
                                           << "yearEndClosing" << false << false;
         QTest::newRow("policy labels") << "&Listes et codes|Labels Polices/Ecran +..." << "policyLabels"
-                                       << false << false;
+                                       << true << false;
+        QTest::newRow("options") << "&Outils|&Options..." << "options" << true << false;
+        QTest::newRow("payment tolerance") << "&Compta|Tolérance paiement..." << "paymentTolerance" << true << false;
         QTest::newRow("introducer list") << "&Listes et codes|Liste Apporteurs..." << "introducers"
                                          << false << false;
         QTest::newRow("restructure") << "A&dministration|Restructurer les tables" << "restructureTables"

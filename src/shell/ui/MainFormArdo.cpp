@@ -2,6 +2,7 @@
 
 #include "shell/Session.h"
 #include "shell/ui/MenuTree.h"
+#include "shell/ui/OptionsDlg.h"
 #include "store/Database.h"
 
 #include <QAction>
@@ -70,6 +71,22 @@ void TMainFormArdo::connectCommands()
     wire("manageAccounts", &TMainFormArdo::manageAccounts);
     wire("changeWelcomeMessage", &TMainFormArdo::changeWelcomeMessage);
     wire("about", &TMainFormArdo::showAbout);
+
+    // Commands whose dialogs check the user's rights themselves.
+    const auto command = [this](const char *name, std::function<void()> run) {
+        QAction *a = action(QString::fromLatin1(name));
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, run] {
+            try {
+                run();
+            } catch (const store::StoreError &e) {
+                QMessageBox::critical(this, kTitle, e.text());
+            }
+        });
+    };
+    command("options", [this] { showOptionsDialog(m_db, this); });
+    command("paymentTolerance", [this] { editPaymentTolerance(m_db, this); });
+    command("policyLabels", [this] { showPolicyLabelsDialog(m_db, this); });
 }
 
 QAction *TMainFormArdo::action(const QString &objectName) const
