@@ -55,10 +55,12 @@ public:
     void clearMaster();
     Table *master() const { return m_master; }
     void setLinkEnabled(bool enabled);   // cut and restore the link without forgetting it
+    bool isLinkEnabled() const { return m_linkEnabled; }
 
     // A range on the leading order fields, independent of any master.
     void setRange(const QVariantList &values);
     void cancelRange();
+    bool hasRange() const { return m_hasRange; }
 
     // Navigation.
     bool first();

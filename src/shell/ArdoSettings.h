@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+// "Ardo.ini" beside the program: where the data root is, and the support server's FTP
+// account. A missing key reads as the marker "Erreur", never a usable path.
+struct ArdoSettings {
+    static inline const QString FileName = QStringLiteral("Ardo.ini");
+    static inline const QString MissingMarker = QStringLiteral("Erreur");
+    static inline const QString DefaultFtpHost = QStringLiteral("ftp.support-ardane.fr");
+
+    QString bases = MissingMarker;     // [Chemins] Bases: the data root, empty = program folder
+    QString serveur = MissingMarker;   // [Chemins] Serveur: the share that holds it
+    bool connectLecteur = false;       // [Chemins] ConnectLecteur
+    QString ftpHost = DefaultFtpHost;  // [FTP] IP
+    int ftpPort = 21;                  // [FTP] Port
+    QString ftpUser;                   // [FTP] User
+    QString ftpPassword;               // [FTP] Password
+
+    // Reads "Ardo.ini" from `programFolder` (its name matched without regard to case).
+    // A missing file gives the defaults, markers included.
+    static ArdoSettings read(const QString &programFolder);
+
+    // True when either path key holds the marker: the file is missing or incomplete.
+    bool isMissing() const { return bases == MissingMarker || serveur == MissingMarker; }
+
+    // The data root with a trailing separator: `bases` as written, the program folder
+    // when it is empty; a relative path is taken from the program folder.
+    QString dataRoot(const QString &programFolder) const;
+};
+
+// "GED/GED.ini" beside the program, [Chemins] Base: the document manager's data. An
+// empty value means the "GED" folder beside the program.
+QString documentManagerFolder(const QString &programFolder);
+
+}  // namespace shell

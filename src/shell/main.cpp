@@ -1,0 +1,71 @@
+// ardo: the back-office program. Starts (settings, data root, login, tables behind the
+// splash window), runs the main window's message loop, and closes every table on the way
+// out, asking the other copies of the program to close as well.
+
+#include "shell/DataModules.h"
+#include "shell/Shutdown.h"
+#include "shell/SingleInstance.h"
+#include "shell/Startup.h"
+#include "shell/ui/ChangeUser.h"
+#include "shell/ui/MainFormArdo.h"
+#include "shell/ui/StartupUiWidgets.h"
+#include "shell/ui/UserAccountsDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ardane"));
+    QApplication::setApplicationVersion(QStringLiteral(ARDANE_VERSION));
+
+    const QString programFile = QCoreApplication::applicationFilePath();
+    const QString programFolder = QCoreApplication::applicationDirPath();
+
+    shell::StartupUiWidgets ui;
+    shell::Startup startup(ui, programFolder, QCoreApplication::arguments().mid(1));
+    ui.closeQuery = [&startup] {
+        shell::Shutdown *shutdown = startup.shutdown();
+        return !shutdown || shutdown->closeQuery();
+    };
+    if (startup.run() == shell::Startup::Outcome::Ended)
+        return startup.exitCode();
+
+    store::Database &db = *startup.database();
+    shell::Shutdown &shutdown = *startup.shutdown();
+    shell::TMainFormArdo &mainWindow = *ui.mainWindow();
+    mainWindow.onChangeUser = [&ui] {
+        if (ui.loginDialog())
+            shell::changeUser(*ui.loginDialog(), {});
+    };
+    mainWindow.onManageAccounts = [&db, &mainWindow] { shell::TUserAccountsDlg::execute(db, &mainWindow); };
+    mainWindow.onChangeWelcomeMessage = [&db, &mainWindow] { shell::changeWelcomeMessage(db, &mainWindow); };
+
+    // Another copy closing asks this one to close too: its edits are posted and its
+    // tables closed before it quits, without a question.
+    shell::SingleInstance instance(programFile);
+    bool closedOnRequest = false;
+    instance.onCloseRequested = [&] {
+        if (closedOnRequest)
+            return;
+        closedOnRequest = true;
+        ui.leaveActiveControl();
+        shutdown.postPendingEdits();
+        ui.hideMainWindow();
+        startup.dataModules()->closeTables();
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    };
+    instance.listen();
+    shutdown.closeOtherCopies = [&instance, &programFolder] {
+        instance.stopListening();
+        instance.askOthersToClose();
+        shell::SingleInstance::askCopiesToClose(QDir(programFolder).filePath(QStringLiteral("vizezod")));
+    };
+
+    const int exitCode = app.exec();
+    if (!closedOnRequest)
+        shutdown.closeApplication();
+    return exitCode;
+}

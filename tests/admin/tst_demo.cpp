@@ -1,0 +1,303 @@
+// The demo firm: what a small demo writes into a fresh firm, that every row it writes is
+// tied to the rows it names, that it is the same from one run to the next, and that it
+// refuses a firm that already has clients without writing anything.
+
+#include "admin/Demo.h"
+#include "store/DataRoot.h"
+#include "store/Database.h"
+#include "store/Money.h"
+#include "store/PostalCodes.h"
+#include "store/Schema.h"
+#include "support/TestFirm.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using store::Money;
+
+namespace {
+
+constexpr int Clients = 50;
+
+// Row counts of every table the demo writes, and the counters it moves.
+QMap<QString, qint64> snapshot(store::Database &db)
+{
+    static const QStringList tables = {
+        "clients.CLIENTS",        "clients.CONTACT",        "famille.FAMILLE",   "banques.BANQUES",
+        "banques.POLICES",        "polices.POLICES",        "compta.NCOMPTE",    "codes_cab.CIES",
+        "codes_cab.CONTACTS_CIES", "codes_cab.PRODUITS",    "codes_cab.FAMILLE_PRODUITS",
+        "configuration.LABELS_R", "configuration.GAR_DEF_FAM_PROD",
+    };
+    QMap<QString, qint64> counts;
+    for (const QString &t : tables)
+        counts.insert(t, db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toLongLong());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT MAX_NUM_CLIENT, MAX_NUM_POLICE FROM configuration.Configuration"));
+    q.next();
+    counts.insert(QStringLiteral("MAX_NUM_CLIENT"), q.value(0).toLongLong());
+    counts.insert(QStringLiteral("MAX_NUM_POLICE"), q.value(1).toLongLong());
+    return counts;
+}
+
+QStringList rowsOf(store::Database &db, const QString &sql)
+{
+    QStringList rows;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+}  // namespace
+
+class TestDemo : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFirm> m_firm;
+    admin::DemoResult m_result;
+    QVector<int> m_progress;
+
+    store::Database &db() { return m_firm->db(); }
+    qint64 count(const QString &sql) { return db().scalar(sql).toLongLong(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_firm = std::make_unique<TestFirm>();
+        m_result = admin::fillDemoFirm(db(), Clients, [this](int done, int total) {
+            QCOMPARE(total, Clients);
+            m_progress << done;
+        });
+    }
+
+    void writesTheClientsItReports()
+    {
+        QCOMPARE(m_result.clients, Clients);
+        QCOMPARE(count("SELECT COUNT(*) FROM clients.CLIENTS"), qint64(Clients));
+        QCOMPARE(count("SELECT COUNT(DISTINCT NUM_CLIENT) FROM clients.CLIENTS"), qint64(Clients));
+        QCOMPARE(count("SELECT MIN(NUM_CLIENT) FROM clients.CLIENTS"), 1);
+        QCOMPARE(count("SELECT MAX(NUM_CLIENT) FROM clients.CLIENTS"), qint64(Clients));
+        QCOMPARE(count("SELECT COUNT(*) FROM polices.POLICES"), qint64(m_result.policies));
+        QCOMPARE(count("SELECT COUNT(*) FROM famille.FAMILLE"), qint64(m_result.familyMembers));
+        QCOMPARE(count("SELECT COUNT(*) FROM banques.BANQUES"), qint64(m_result.bankAccounts));
+        QCOMPARE(m_result.companies, int(count("SELECT COUNT(*) FROM codes_cab.CIES")));
+        QCOMPARE(m_result.products, int(count("SELECT COUNT(*) FROM codes_cab.PRODUITS")));
+        // A brokerage's worth of reference data, and a firm that looks lived in.
+        QVERIFY(m_result.companies >= 10);
+        QVERIFY(m_result.products >= 30);
+        QVERIFY(count("SELECT COUNT(*) FROM codes_cab.FAMILLE_PRODUITS") >= 8);
+        QVERIFY(count("SELECT COUNT(*) FROM codes_cab.CONTACTS_CIES") >= m_result.companies);
+        QVERIFY(m_result.familyMembers > 0);
+        QVERIFY(m_result.bankAccounts > 0 && m_result.bankAccounts < Clients);
+        QVERIFY(count("SELECT COUNT(*) FROM banques.POLICES") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM polices.POLICES WHERE SITUATION = 'RESI'") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM polices.POLICES WHERE SITUATION = 'ENCO'") > m_result.policies / 2);
+        QCOMPARE(m_progress.last(), Clients);
+        QVERIFY(std::is_sorted(m_progress.cbegin(), m_progress.cend()));
+    }
+
+    // Each query counts the rows that break one rule; every count must be zero.
+    void everyRowKeepsTheRulesOfItsTable_data()
+    {
+        QTest::addColumn<QString>("violations");
+        QTest::newRow("client account is 41100000 + number")
+            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_COMPTE IS NOT CAST(41100000 + NUM_CLIENT AS TEXT)";
+        QTest::newRow("client linked to and filed under its own number")
+            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_CLI_LIE IS NOT NUM_CLIENT OR NUM_DOSSIER IS NOT NUM_CLIENT";
+        QTest::newRow("client name in upper case, country FR, entered by the administrator")
+            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NOM IS NOT upper(NOM) OR PRENOM IS NOT upper(PRENOM) "
+               "OR PAYS IS NOT 'FR' OR SUIVI_PAR IS NOT 'ADMIN' OR SAISI_PAR IS NOT 'ADMIN' OR SELECTION <> 0";
+        QTest::newRow("client title from the delivered list, sex matching it")
+            << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM codes.TITRES t WHERE t.CODE = c.TITRE) "
+               "OR (c.TITRE = 'M') <> (c.SEXE = 'M')";
+        QTest::newRow("client born before entering, entered by today")
+            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NE_LE IS NULL OR DATE_ENTREE IS NULL "
+               "OR substr(NE_LE, 1, 10) >= DATE_ENTREE OR DATE_ENTREE > date('now', 'localtime')";
+        QTest::newRow("client account row with the client's names")
+            << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n "
+               "WHERE n.NUM_COMPTE = c.NUM_COMPTE AND n.NUM_CLIENT = c.NUM_CLIENT AND n.LIB1 = c.NOM "
+               "AND n.LIB2 = c.PRENOM AND n.SOLDE = 0)";
+        QTest::newRow("client with one to three policies")
+            << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE (SELECT COUNT(*) FROM polices.POLICES p "
+               "WHERE p.NUM_CLIENT = c.NUM_CLIENT) NOT BETWEEN 1 AND 3";
+        QTest::newRow("client reachable by telephone")
+            << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM clients.CONTACT k "
+               "WHERE k.NUM_CLIENT = c.NUM_CLIENT AND k.TYPE_CONTACT IN ('tel', 'port'))";
+        QTest::newRow("contact of a known type, of an existing client")
+            << "SELECT COUNT(*) FROM clients.CONTACT k WHERE NOT EXISTS (SELECT 1 FROM codes.CONTACT t WHERE t.CODE = k.TYPE_CONTACT) "
+               "OR NOT EXISTS (SELECT 1 FROM clients.CLIENTS c WHERE c.NUM_CLIENT = k.NUM_CLIENT) "
+               "OR (k.TYPE_CONTACT = 'mail' AND k.NUM_ADR NOT LIKE '%_@example.___')";
+        QTest::newRow("family members numbered 1, 2, ... within their client")
+            << "SELECT (SELECT COUNT(*) FROM (SELECT NUM_CLIENT FROM famille.FAMILLE GROUP BY NUM_CLIENT "
+               "HAVING MIN(NUM) <> 1 OR MAX(NUM) <> COUNT(*) OR COUNT(DISTINCT NUM) <> COUNT(*))) "
+               "+ (SELECT COUNT(*) FROM famille.FAMILLE f WHERE NOT EXISTS "
+               "(SELECT 1 FROM clients.CLIENTS c WHERE c.NUM_CLIENT = f.NUM_CLIENT))";
+        QTest::newRow("policy of an existing client, with its names and account")
+            << "SELECT COUNT(*) FROM polices.POLICES p WHERE NOT EXISTS (SELECT 1 FROM clients.CLIENTS c "
+               "WHERE c.NUM_CLIENT = p.NUM_CLIENT AND c.NUM_COMPTE = p.NUM_COMPTE AND c.NOM = p.NOM "
+               "AND c.PRENOM = p.PRENOM AND c.NOM2 IS p.NOM2 AND c.TITRE = p.TIT_CONTRACTAN "
+               "AND c.CODE_POSTAL = p.CP_CONTRACTAN AND c.VILLE = p.VILLE_CONTRACTAN)";
+        QTest::newRow("policy of an existing company, family and product of that company")
+            << "SELECT COUNT(*) FROM polices.POLICES p WHERE "
+               "NOT EXISTS (SELECT 1 FROM codes_cab.CIES k WHERE k.CODE = p.COMPAGNIE) "
+               "OR NOT EXISTS (SELECT 1 FROM codes_cab.FAMILLE_PRODUITS f WHERE f.CODE = p.FAMILLE_PRODUIT) "
+               "OR NOT EXISTS (SELECT 1 FROM codes_cab.PRODUITS r WHERE r.CODE = p.CODE_PRODUIT "
+               "AND r.CODE_CIE = p.COMPAGNIE AND r.FAMILLE = p.FAMILLE_PRODUIT AND r.LIBELLE = p.LIBELLE_PRODUIT)";
+        QTest::newRow("policy number unique")
+            << "SELECT COUNT(*) - COUNT(DISTINCT upper(NUM_POLICE)) FROM polices.POLICES";
+        QTest::newRow("policy number from the counter, AN + five digits")
+            << "SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE NOT GLOB 'AN[0-9][0-9][0-9][0-9][0-9]'";
+        QTest::newRow("policy fraction, situation and terms")
+            << "SELECT COUNT(*) FROM polices.POLICES WHERE FRACTION NOT IN (1, 2, 4, 12) "
+               "OR SITUATION NOT IN ('ENCO', 'RESI') OR DATE_EFFET IS NULL OR DATE_EFFET > date('now', 'localtime') "
+               "OR (SITUATION = 'ENCO' AND (QUITERM IS NULL OR QUITERM < date('now', 'localtime', 'start of month') "
+               "OR DERQUIT IS NULL OR DERQUIT >= QUITERM)) "
+               "OR (SITUATION = 'RESI' AND (QUITERM IS NOT NULL OR CODE_MVT NOT IN ('RESI', 'RES1', 'RES2'))) "
+               "OR JOUR_ECH IS NOT CAST(substr(DATE_EFFET, 9, 2) AS INTEGER) "
+               "OR MOIS_ECH IS NOT CAST(substr(DATE_EFFET, 6, 2) AS INTEGER)";
+        QTest::newRow("company accounts in the chart of accounts")
+            << "SELECT COUNT(*) FROM codes_cab.CIES k WHERE NUM_COMPTE NOT LIKE '401%' OR NUM_COMPTE2 NOT LIKE '706%' "
+               "OR length(NUM_COMPTE) <> 8 OR NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n WHERE n.NUM_COMPTE = k.NUM_COMPTE) "
+               "OR NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n WHERE n.NUM_COMPTE = k.NUM_COMPTE2)";
+        QTest::newRow("product of an existing company and family")
+            << "SELECT COUNT(*) FROM codes_cab.PRODUITS r WHERE "
+               "NOT EXISTS (SELECT 1 FROM codes_cab.CIES k WHERE k.CODE = r.CODE_CIE) "
+               "OR NOT EXISTS (SELECT 1 FROM codes_cab.FAMILLE_PRODUITS f WHERE f.CODE = r.FAMILLE)";
+        QTest::newRow("bank account of an existing client, paying one of that client's policies by debit")
+            << "SELECT COUNT(*) FROM banques.POLICES b WHERE NOT EXISTS (SELECT 1 FROM banques.BANQUES a "
+               "JOIN polices.POLICES p ON p.NUM_CLIENT = a.NUM_CLIENT WHERE a.COMPTE = b.NUM_COMPTE "
+               "AND p.NUM_POLICE = b.NUM_POLICE AND p.PRELEV = 'O' AND p.BANQUE = a.NOM_BQE AND p.SITUATION = 'ENCO')";
+        QTest::newRow("bank account numbers unique")
+            << "SELECT COUNT(*) - COUNT(DISTINCT COMPTE) FROM banques.BANQUES";
+    }
+    void everyRowKeepsTheRulesOfItsTable()
+    {
+        QFETCH(QString, violations);
+        QCOMPARE(count(violations), 0);
+    }
+
+    void premiumsHoldTogether()
+    {
+        QSqlQuery q = db().exec(QStringLiteral(
+            "SELECT NUM_POLICE, FRACTION, PRIME_TTC_AN, PRIME_TTC_FRA, PRIME_NETTE_AN, PRIME_NETTE_FRA, "
+            "FRAIS_ECHEANCE, PRIME_TTC_COMPT, COM, f.FRAIS_ECH FROM polices.POLICES p "
+            "JOIN codes_cab.FAMILLE_PRODUITS f ON f.CODE = p.FAMILLE_PRODUIT"));
+        int seen = 0;
+        while (q.next()) {
+            ++seen;
+            const QString number = q.value(0).toString();
+            const int fraction = q.value(1).toInt();
+            const Money grossAnnual = Money::fromDouble(q.value(2).toDouble());
+            const Money grossTerm = Money::fromDouble(q.value(3).toDouble());
+            const Money netAnnual = Money::fromDouble(q.value(4).toDouble());
+            const Money netTerm = Money::fromDouble(q.value(5).toDouble());
+            const Money fee = Money::fromDouble(q.value(6).toDouble());
+            QVERIFY2(grossAnnual == grossTerm * fraction, qPrintable(number));
+            QVERIFY2(netAnnual == netTerm * fraction, qPrintable(number));
+            QVERIFY2(netTerm > Money() && netTerm < grossTerm, qPrintable(number));
+            QVERIFY2(Money::fromDouble(q.value(7).toDouble()) == grossTerm + fee, qPrintable(number));
+            const Money commission = Money::fromDouble(q.value(8).toDouble());
+            QVERIFY2(commission > Money() && commission < netTerm, qPrintable(number));
+            QVERIFY2(fee == Money::fromDouble(q.value(9).toDouble()), qPrintable(number));
+        }
+        QCOMPARE(seen, m_result.policies);
+    }
+
+    void addressesAreThoseOfThePostalList()
+    {
+        store::PostalCodes list;
+        QVERIFY(list.load(store::DataRoot::resolve(m_firm->dataRoot(), QStringLiteral("tables"))));
+        QSqlQuery q = db().exec(QStringLiteral("SELECT NUM_CLIENT, VILLE, CODE_POSTAL, ADRESSE1 FROM clients.CLIENTS"));
+        while (q.next()) {
+            const QString town = q.value(1).toString();
+            QVERIFY2(list.codesOfTown(town).contains(q.value(2).toString()),
+                     qPrintable(QStringLiteral("%1: %2 %3").arg(q.value(0).toString(), q.value(2).toString(), town)));
+            QVERIFY(!q.value(3).toString().isEmpty() && q.value(3).toString().size() <= 25);
+        }
+    }
+
+    void countersFollowTheNumbersUsed()
+    {
+        QSqlQuery q = db().exec(QStringLiteral("SELECT MAX_NUM_CLIENT, MAX_NUM_POLICE FROM configuration.Configuration"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), Clients);
+        // The counter holds the last number used: the next one proposed is free.
+        const int last = q.value(1).toInt();
+        QCOMPARE(last, m_result.policies);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE = 'AN%1'")
+                           .arg(last, 5, 10, QLatin1Char('0'))),
+                 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE = 'AN%1'")
+                           .arg(last + 1, 5, 10, QLatin1Char('0'))),
+                 0);
+    }
+
+    void firmStillPassesItsCheck()
+    {
+        const QStringList problems = store::Schema::check(db());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void sameSizeGivesTheSameFirm()
+    {
+        TestFirm other;
+        admin::fillDemoFirm(other.db(), Clients);
+        const QString clients = QStringLiteral(
+            "SELECT NUM_CLIENT, TITRE, NOM, PRENOM, ADRESSE1, CODE_POSTAL, VILLE, NE_LE, PROFESSION FROM clients.CLIENTS "
+            "ORDER BY NUM_CLIENT");
+        const QString policies = QStringLiteral(
+            "SELECT NUM_POLICE, NUM_CLIENT, CODE_PRODUIT, FRACTION, PRIME_TTC_AN, SITUATION, DATE_EFFET FROM polices.POLICES "
+            "ORDER BY NUM_POLICE");
+        const QString banks = QStringLiteral("SELECT NUM_CLIENT, COMPTE, CLE FROM banques.BANQUES ORDER BY NUM_CLIENT");
+        QCOMPARE(rowsOf(other.db(), clients), rowsOf(db(), clients));
+        QCOMPARE(rowsOf(other.db(), policies), rowsOf(db(), policies));
+        QCOMPARE(rowsOf(other.db(), banks), rowsOf(db(), banks));
+    }
+
+    void secondDemoIsRefusedAndChangesNothing()
+    {
+        const auto before = snapshot(db());
+        try {
+            admin::fillDemoFirm(db(), 10);
+            QFAIL("a firm with clients must be refused");
+        } catch (const store::StoreError &e) {
+            QCOMPARE(e.number(), int(store::StoreError::Refused));
+            QVERIFY2(e.text().contains(QStringLiteral("contient déjà des clients")), qPrintable(e.text()));
+        }
+        QCOMPARE(snapshot(db()), before);
+    }
+
+    void firmWithOnlyArchivedClientsIsRefused()
+    {
+        TestFirm firm;
+        firm.db().exec(QStringLiteral("INSERT INTO archive_clients.CLIENTS (NUM_CLIENT, NOM, TYPE_ARCH) VALUES (1, 'ANCIEN', 'SUPPR')"));
+        const auto before = snapshot(firm.db());
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, admin::fillDemoFirm(firm.db(), 5));
+        QCOMPARE(snapshot(firm.db()), before);
+    }
+
+    void clientCountOutsideTheAccountRangeIsRefused_data()
+    {
+        QTest::addColumn<int>("clients");
+        QTest::newRow("none") << 0;
+        QTest::newRow("negative") << -3;
+        QTest::newRow("past 99999: account would leave 411") << 100000;
+    }
+    void clientCountOutsideTheAccountRangeIsRefused()
+    {
+        QFETCH(int, clients);
+        TestFirm firm;
+        const auto before = snapshot(firm.db());
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, admin::fillDemoFirm(firm.db(), clients));
+        QCOMPARE(snapshot(firm.db()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemo)
+#include "tst_demo.moc"
