@@ -141,7 +141,7 @@ TDataModuleClients::TDataModuleClients(store::Database &db, QObject *parent)
 
     m_hobbies = makeTable(QStringLiteral("famille"), QStringLiteral("HOBBIES"));
     followWhenSet(*m_hobbies, *m_famille, QStringLiteral("NUM"));
-    m_hobbies->setMaster(m_famille.get(), QStringLiteral("NUM"), QStringLiteral("NUM_CLIENT"));
+    m_hobbies->setMaster(m_famille.get(), QStringLiteral("NUM_CLIENT;NUM"), QStringLiteral("NUM_CLI;NUM_CLIENT"));
 
     m_bankPolicies = makeTable(QStringLiteral("banques"), QStringLiteral("POLICES"));
     m_bankPolicies->setIndexName(QStringLiteral("ORD_NUM_COMPTE"));
@@ -243,12 +243,10 @@ void TDataModuleClients::installHooks()
     m_famille->beforeDelete = [this](Table &t) {
         requireClientsWrite();
         const QVariant num = t.value(QStringLiteral("NUM"));
-        const QVariant serial = t.value(QStringLiteral("NUM_SERIE"));
-        if (num.isNull()
-            || isShared(QStringLiteral("SELECT EXISTS (SELECT 1 FROM famille.FAMILLE WHERE NUM = ? AND NUM_SERIE <> ?)"),
-                        {num, serial}))
+        if (num.isNull())
             return;
-        m_db.exec(QStringLiteral("DELETE FROM famille.HOBBIES WHERE NUM_CLIENT = ?"), {num});
+        m_db.exec(QStringLiteral("DELETE FROM famille.HOBBIES WHERE NUM_CLI IS ? AND NUM_CLIENT = ?"),
+                  {t.value(QStringLiteral("NUM_CLIENT")), num});
     };
     m_famille->afterDelete = [this](Table &) {
         if (m_hobbies->isOpen())
@@ -392,9 +390,7 @@ void TDataModuleClients::changeFamilyMemberNumber(const QVariant &newNumber)
         store::Transaction tx(m_db, {QStringLiteral("famille"), QStringLiteral("evenements")});
         // The hobbies' range is the old number while they move.
         keepOldNumber();
-        if (!oldNumber.isNull()
-            && !isShared(QStringLiteral("SELECT EXISTS (SELECT 1 FROM famille.FAMILLE WHERE NUM = ? AND NUM_SERIE <> ?)"),
-                         {oldNumber, serial}))
+        if (!oldNumber.isNull())
             ReassignDetailField(*m_hobbies, QStringLiteral("NUM_CLIENT"), number);
         member.edit();
         member.setValue(field, number);

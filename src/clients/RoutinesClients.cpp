@@ -367,6 +367,7 @@ void RenumberClient(Database &db, int oldNumber, int newNumber)
                     .arg(qualified.section(QLatin1Char('.'), 0, 0), name),
                 {newNumber, oldNumber});
     }
+    db.exec(QStringLiteral("UPDATE famille.HOBBIES SET NUM_CLI = ? WHERE NUM_CLI = ?"), {newNumber, oldNumber});
     db.exec(QStringLiteral("UPDATE clients.PARRAIN SET NUM_PAR_CLI = ? WHERE NUM_PAR_CLI = ?"), {newNumber, oldNumber});
     db.exec(QStringLiteral("UPDATE clients.CLIENTS SET NUM_CLI_LIE = ? WHERE NUM_CLI_LIE = ?"), {newNumber, oldNumber});
     db.exec(QStringLiteral("UPDATE configuration.Configuration SET MAX_NUM_CLIENT = ?"

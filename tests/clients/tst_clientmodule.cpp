@@ -51,13 +51,16 @@ void addMember(Database &db, int client, const QVariant &num, const QStringList 
     sql(db, QStringLiteral("INSERT INTO famille.FAMILLE (NUM_CLIENT, NUM, NOM_AUTRE) VALUES (?, ?, ?)"),
         {client, num, QStringLiteral("MEMBRE %1").arg(num.toString())});
     for (const QString &h : hobbies)
-        sql(db, QStringLiteral("INSERT INTO famille.HOBBIES (NUM_CLIENT, NOM_HOBBY) VALUES (?, ?)"), {num, h});
+        sql(db, QStringLiteral("INSERT INTO famille.HOBBIES (NUM_CLI, NUM_CLIENT, NOM_HOBBY) VALUES (?, ?, ?)"),
+            {client, num, h});
 }
 
-QStringList hobbiesOf(Database &db, int memberNumber)
+QStringList hobbiesOf(Database &db, int memberNumber, int client = 5)
 {
-    return texts(db, QStringLiteral("SELECT NOM_HOBBY FROM famille.HOBBIES WHERE NUM_CLIENT = ? ORDER BY NOM_HOBBY"),
-                 {memberNumber});
+    return texts(db,
+                 QStringLiteral("SELECT NOM_HOBBY FROM famille.HOBBIES WHERE NUM_CLI = ? AND NUM_CLIENT = ?"
+                                " ORDER BY NOM_HOBBY"),
+                 {client, memberNumber});
 }
 
 void addAccount(Database &db, int client, const QString &account, const QStringList &policies)
@@ -200,22 +203,25 @@ private Q_SLOTS:
                  (QStringList{"2", "7"}));
     }
 
-    void hobbiesUnderANumberTwoClientsShareStayWhereTheyAre()
+    void membersOfTwoClientsWithTheSameNumberKeepTheirOwnHobbies()
     {
         TestFirm firm;
         Database &db = firm.db();
         addClient(db, 5);
         addClient(db, 6);
         addMember(db, 5, 1, {QStringLiteral("TENNIS")});
-        addMember(db, 6, 1);
+        addMember(db, 6, 1, {QStringLiteral("GOLF")});
         Module module(db, 5);
         QVERIFY(module.m.famille().locate(QStringLiteral("NUM"), 1));
+        QCOMPARE(column(module.m.hobbies(), QStringLiteral("NOM_HOBBY")), QStringList{"TENNIS"});
 
         module.m.changeFamilyMemberNumber(3);
-        QCOMPARE(hobbiesOf(db, 1), QStringList{"TENNIS"});
+        QCOMPARE(hobbiesOf(db, 3), QStringList{"TENNIS"});
+        QCOMPARE(hobbiesOf(db, 1, 6), QStringList{"GOLF"});
         QVERIFY(module.m.famille().locate(QStringLiteral("NUM"), 3));
         module.m.deleteFamilyMember();
-        QCOMPARE(hobbiesOf(db, 1), QStringList{"TENNIS"});
+        QCOMPARE(hobbiesOf(db, 3), QStringList());
+        QCOMPARE(hobbiesOf(db, 1, 6), QStringList{"GOLF"});
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM famille.FAMILLE WHERE NUM_CLIENT = 5")), 0);
     }
 
@@ -249,7 +255,7 @@ private Q_SLOTS:
         module.m.addFamilyMember();
         QCOMPARE(module.m.famille().integer(QStringLiteral("NUM")), 5);
         module.m.addHobby();
-        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM famille.HOBBIES WHERE NUM_CLIENT = 5")), 1);
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM famille.HOBBIES WHERE NUM_CLI = 5 AND NUM_CLIENT = 5")), 1);
 
         QVERIFY(module.m.clients().locate(QStringLiteral("NUM_CLIENT"), 6));
         sql(db, QStringLiteral("DELETE FROM famille.FAMILLE WHERE NUM_CLIENT = 6"));

@@ -61,7 +61,7 @@ QStringList snapshot(Database &db)
 {
     static const char *const tables[] = {
         "clients.CLIENTS",   "clients.CONTACT",    "clients.PERMIS",     "clients.DISPONIBILITES",
-        "clients.RELATIONS", "clients.PARRAIN",    "famille.FAMILLE",    "banques.BANQUES",
+        "clients.RELATIONS", "clients.PARRAIN",    "famille.FAMILLE",    "famille.HOBBIES", "banques.BANQUES",
         "polices.POLICES",   "compta.COMPTA",      "compta.COMPTAR",     "compta.PAIEMENT",
         "compta.NCOMPTE",    "compta.ACOMPTES",    "sinistres.SINISTRES", "animation.contacts",
         "animation.courriers", "animation.actions", "configuration.Configuration"};
@@ -97,7 +97,7 @@ const Reference references[] = {
     {"banques.BANQUES", "NUM_CLIENT", false},    {"sinistres.SINISTRES", "NUM_CLIENT", false},
     {"animation.contacts", "NUM_CLIENT", false}, {"animation.courriers", "NUM_CLIENT", false},
     {"animation.actions", "NUM_CLIENT", false},  {"clients.CLIENTS", "NUM_CLI_LIE", false},
-    {"clients.PARRAIN", "NUM_PAR_CLI", false},
+    {"clients.PARRAIN", "NUM_PAR_CLI", false},   {"famille.HOBBIES", "NUM_CLI", false},
 };
 
 int referenceCount(Database &db, const Reference &r, int client)
@@ -126,6 +126,7 @@ void addClientFile(Database &db, int n)
                               "clients.PARRAIN", "famille.FAMILLE", "banques.BANQUES", "animation.contacts",
                               "animation.courriers", "animation.actions"})
         sql(db, QStringLiteral("INSERT INTO %1 (NUM_CLIENT) VALUES (?)").arg(QLatin1String(table)), {n});
+    sql(db, QStringLiteral("INSERT INTO famille.HOBBIES (NUM_CLI, NUM_CLIENT, NOM_HOBBY) VALUES (?, 1, 'VOILE')"), {n});
     sql(db, QStringLiteral("INSERT INTO sinistres.SINISTRES (NUM_SINISTRE, NUM_POLICE, NUM_CLIENT) VALUES (?, ?, ?)"),
         {QStringLiteral("2024%1").arg(n), policy, n});
     tx.commit();

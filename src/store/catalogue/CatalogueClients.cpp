@@ -149,12 +149,15 @@ void addClientsTables(Catalogue &c)
             memo("OBS")},
            "NUM_SERIE", {{"ORD_NUM_CLIENT", "NUM_CLIENT"}}, "NUM_CLIENT", 0});
 
-    // HOBBIES.NUM_CLIENT holds the member's FAMILLE.NUM, not a client number.
+    // HOBBIES.NUM_CLIENT holds the member's FAMILLE.NUM, not a client number; NUM_CLI
+    // holds the client's number, since member numbers are only unique within a client.
     c.add({"famille", "HOBBIES",
            {autoInc("NUM_SERIE"),
             integer("NUM_CLIENT"),
-            text("NOM_HOBBY", 30)},
-           "NUM_SERIE", {{"ORD_NUM_CLIENT", "NUM_CLIENT"}}, "NUM_CLIENT", 0});
+            text("NOM_HOBBY", 30),
+            integer("NUM_CLI")},
+           "NUM_SERIE", {{"ORD_NUM_CLIENT", "NUM_CLIENT"}, {"ORD_NUM_CLI_NUM_CLIENT", "NUM_CLI;NUM_CLIENT"}},
+           "NUM_CLI;NUM_CLIENT", 0});
 
     // Bank accounts. COMPTE is wide enough for an IBAN; it is the link key of the
     // bank database's POLICES rows, whose NUM_COMPTE has the same width.
