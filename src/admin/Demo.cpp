@@ -369,8 +369,9 @@ QString companyAccount(const char *prefix, const QString &code)
 QString clientAccount(int number) { return QString::number(41100000 + number); }
 
 // Telephone numbers come from the blocks set aside for fiction, so that a demo never
-// rings anyone: "01 99 00", "02 61 91", "03 53 01", "04 65 71", "05 36 49", "06 39 98".
-QString regionOfPostalCode(const QString &postalCode)
+// rings anyone: "01 99 00", "02 61 91", "03 53 01", "04 65 71", "05 36 49" by region of
+// the postal code, "06 39 98" for mobiles.
+QString phoneBlockOf(const QString &postalCode)
 {
     static const QStringList paris = {"75", "77", "78", "91", "92", "93", "94", "95"};
     static const QStringList northWest = {"14", "18", "22", "27", "28", "29", "35", "36", "37", "41", "44",
@@ -486,6 +487,8 @@ public:
                                         QStringLiteral("Champ inconnu : %1.%2.%3").arg(database, table, c));
             m_fields << f;
             quoted << QLatin1Char('"') + f->name + QLatin1Char('"');
+            // Named placeholders: binding by position makes QtSql format a name for every
+            // value bound, which costs more than the insert itself.
             m_placeholders << QStringLiteral(":v%1").arg(m_placeholders.size());
             marks << m_placeholders.last();
         }
@@ -518,23 +521,24 @@ private:
     // most of the conversion's cost over a few hundred thousand rows.
     static QVariant stored(const store::FieldDef &field, const QVariant &value)
     {
-        if (field.type == store::FieldType::Date && value.typeId() == QMetaType::QDate)
+        if (field.type == store::FieldType::Date && value.typeId() == QMetaType::QDate && isPlain(value.toDate()))
             return isoDate(value.toDate());
-        if (field.type == store::FieldType::DateTime && value.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = value.toDateTime();
-            const QTime t = dt.time();
-            char text[9] = {char('0' + t.hour() / 10), char('0' + t.hour() % 10), ':',
-                            char('0' + t.minute() / 10), char('0' + t.minute() % 10), ':',
-                            char('0' + t.second() / 10), char('0' + t.second() % 10), 0};
-            return isoDate(dt.date()) + QLatin1Char('T') + QLatin1String(text);
+        if (field.type == store::FieldType::DateTime && value.typeId() == QMetaType::QDateTime
+            && isPlain(value.toDateTime().date())) {
+            const QTime t = value.toDateTime().time();
+            const char text[9] = {char('0' + t.hour() / 10), char('0' + t.hour() % 10), ':',
+                                  char('0' + t.minute() / 10), char('0' + t.minute() % 10), ':',
+                                  char('0' + t.second() / 10), char('0' + t.second() % 10), 0};
+            return isoDate(value.toDateTime().date()) + QLatin1Char('T') + QLatin1String(text);
         }
         return store::Database::toStorage(field, value);
     }
 
+    static bool isPlain(const QDate &d) { return d.isValid() && d.year() >= 1000 && d.year() <= 9999; }
+
+    // "yyyy-MM-dd" of a date with a four-digit year.
     static QString isoDate(const QDate &d)
     {
-        if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
-            return store::Database::toStorage({QString(), store::FieldType::Date}, d).toString();
         const int y = d.year(), m = d.month(), day = d.day();
         const char text[11] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
                                char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
@@ -683,7 +687,7 @@ public:
                         paid = &p;
                 banks.write({c.number, c.surname, c.firstName, utf8(bank.name),
                              fit(QStringLiteral("AGENCE ") + ofTown(c.place.town), 30), streetAddress(m_dice),
-                             c.place.code, c.place.town, phone(m_dice, regionOfPostalCode(c.place.code)),
+                             c.place.code, c.place.town, phone(m_dice, phoneBlockOf(c.place.code)),
                              utf8(bank.code), branch, account, ribKey(utf8(bank.code), branch, account)});
                 ++m_bankAccounts;
                 if (paid) {
@@ -715,9 +719,8 @@ public:
     }
 
 private:
-    const ProfessionDef &pickProfession(int age, const QString &sex)
+    const ProfessionDef &pickProfession(int age)
     {
-        Q_UNUSED(sex);
         if (age < 23 && m_dice.chance(70))
             return Student;
         if (age >= 63 && m_dice.chance(85))
@@ -763,7 +766,7 @@ private:
         if (age >= 28 && c.familySituation != QLatin1String("C"))
             c.children = std::min(m_dice.between(0, 4), (age - 20) / 2);
 
-        c.profession = &pickProfession(age, c.sex);
+        c.profession = &pickProfession(age);
         c.professionName = utf8(c.sex == QLatin1String("M") ? c.profession->male : c.profession->female);
         const QString employer = utf8(c.profession->employer);
         if (employer == QLatin1String("*"))
@@ -808,7 +811,7 @@ private:
                                                     : m_dice.word(FemaleFirstNames);
         const int age = std::max(18, c.age(m_today) + m_dice.between(-5, 5));
         m.birth = birthForAge(age);
-        const ProfessionDef &p = pickProfession(age, m.sex);
+        const ProfessionDef &p = pickProfession(age);
         m.csp = utf8(p.csp);
         m.regime = utf8(p.regime);
         return m;
@@ -846,11 +849,11 @@ private:
         const bool home = m_dice.chance(55);
         const bool mobilePhone = !home || m_dice.chance(75);
         if (home)
-            contacts.write({c.number, QStringLiteral("tel"), who, phone(m_dice, regionOfPostalCode(c.place.code))});
+            contacts.write({c.number, QStringLiteral("tel"), who, phone(m_dice, phoneBlockOf(c.place.code))});
         if (mobilePhone)
             contacts.write({c.number, QStringLiteral("port"), who, mobile(m_dice)});
         if (c.independent() && m_dice.chance(60))
-            contacts.write({c.number, QStringLiteral("bur"), who, phone(m_dice, regionOfPostalCode(c.place.code))});
+            contacts.write({c.number, QStringLiteral("bur"), who, phone(m_dice, phoneBlockOf(c.place.code))});
         if (m_dice.chance(60))
             contacts.write({c.number, QStringLiteral("mail"), who, mailAddress(m_dice, c.firstName, c.surname)});
     }
@@ -1084,7 +1087,7 @@ ReferenceCounts writeReferenceData(store::Database &db, const QList<Place> &plac
 
             const Place &seat = places.at(dice.below(int(places.size())));
             const QString street = streetAddress(dice);
-            const QString block = regionOfPostalCode(seat.code);
+            const QString block = phoneBlockOf(seat.code);
             static const char *const roles[] = {"INSPECTEUR COMMERCIAL", "GESTIONNAIRE SINISTRES",
                                                 "SERVICE PRODUCTION"};
             for (const char *role : roles) {
