@@ -122,6 +122,7 @@ Database::Database(const QString &dataRoot)
 
 Database::~Database()
 {
+    m_statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
@@ -263,6 +264,7 @@ void Database::attach(const QString &name, bool create)
 
 void Database::detachOne(const QStringList &keep)
 {
+    m_statements.clear();   // kept statements may name the database to detach
     for (int i = 0; i < m_attached.size(); ++i) {
         const QString candidate = m_attached.at(i);
         if (keep.contains(candidate))
@@ -299,17 +301,29 @@ void Database::ensureAttached(const QStringList &aliases)
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
     ensureAttached(aliasesIn(sql));
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw StoreError(StoreError::Engine, q.lastError().text());
-    for (const QVariant &v : values)
-        q.addBindValue(v);
+    // Writes repeat the same statements in loops; they are kept prepared. A select is
+    // never kept: the caller holds its rows, and with them a read lock.
+    QSqlQuery q = m_statements.take(sql);
+    if (q.lastQuery() != sql) {
+        q = QSqlQuery(connection());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw StoreError(StoreError::Engine, q.lastError().text());
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
     if (!q.exec()) {
         const QSqlError e = q.lastError();
+        q.finish();
         bool ok = false;
         const int code = e.nativeErrorCode().toInt(&ok);
         throw StoreError(ok && code > 0 ? 1000 + code : StoreError::Engine, e.text());
+    }
+    if (!q.isSelect()) {
+        // A finished write holds no lock; its counts stay readable by the caller.
+        if (m_statements.size() > 256)
+            m_statements.clear();
+        m_statements.insert(sql, q);
     }
     return q;
 }

@@ -4,6 +4,7 @@
 #include "store/StoreError.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -75,6 +76,7 @@ private:
     QString m_connectionName;
     AliasMap m_aliases;
     QStringList m_attached;   // most recently used last
+    QHash<QString, QSqlQuery> m_statements;   // prepared writes, ready to run again
     int m_transactionDepth = 0;
     QString m_userName;
 };

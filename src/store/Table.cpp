@@ -9,8 +9,8 @@ namespace store {
 
 namespace {
 
-constexpr int PageSize = 64;
-constexpr int CacheLimit = 4096;
+constexpr int PageSize = 128;
+constexpr int CacheLimit = 8192;
 
 QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
@@ -279,8 +279,10 @@ void Table::reloadIds(qint64 keepId)
                                     + qualifiedName() + where + orderClause(),
                                 binds);
         const QVector<QVariant> saved = m_buffer;
+        const QVector<bool> savedConverted = m_converted;
         const State savedState = m_state;
         m_state = State::Browse;
+        m_converted = QVector<bool>(int(m_def->fields.size()), true);
         while (q.next()) {
             m_buffer.resize(int(m_def->fields.size()));
             for (int i = 0; i < m_buffer.size(); ++i)
@@ -289,6 +291,7 @@ void Table::reloadIds(qint64 keepId)
                 m_ids << q.value(0).toLongLong();
         }
         m_buffer = saved;
+        m_converted = savedConverted;
         m_state = savedState;
     } else {
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT rowid FROM ") + qualifiedName() + where + orderClause(), binds);
@@ -318,12 +321,13 @@ void Table::ensureCurrent()
         reloadIds(m_currentId);
 }
 
-const Table::Row *Table::rowFor(qint64 id)
+const Table::Row *Table::rowFor(qint64 id, int position)
 {
     auto it = m_cache.constFind(id);
     if (it != m_cache.constEnd())
         return &*it;
-    const int position = int(m_ids.indexOf(id));
+    if (position < 0 || position >= m_ids.size() || m_ids.at(position) != id)
+        position = int(m_ids.indexOf(id));
     if (position >= 0)
         fetchPage(position);
     it = m_cache.constFind(id);
@@ -375,16 +379,22 @@ void Table::readCurrentIntoBuffer()
     const int n = int(m_def->fields.size());
     m_buffer = QVector<QVariant>(n);
     m_original = QVector<QVariant>(n);
+    m_converted = QVector<bool>(n, true);
     if (m_currentId < 0)
         return;
-    const Row *row = rowFor(m_currentId);
+    const Row *row = rowFor(m_currentId, m_position);
     if (!row) {
         m_currentId = -1;
         return;
     }
     m_original = row->values;
-    for (int i = 0; i < n; ++i)
-        m_buffer[i] = Database::fromStorage(m_def->fields[size_t(i)], row->values.at(i));
+    m_converted.fill(false);
+}
+
+void Table::convertAll() const
+{
+    for (int i = 0; i < m_buffer.size(); ++i)
+        value(i);
 }
 
 void Table::setCurrentPosition(int position)
@@ -703,6 +713,10 @@ QVariant Table::value(int index) const
 {
     if (index < 0 || index >= m_buffer.size())
         return {};
+    if (!m_converted.at(index)) {
+        m_buffer[index] = Database::fromStorage(m_def->fields[size_t(index)], m_original.at(index));
+        m_converted[index] = true;
+    }
     return m_buffer.at(index);
 }
 
@@ -721,7 +735,7 @@ QVariant Table::valueAt(int position, int index)
     if (position < 0 || position >= m_ids.size() || index < 0 || index >= int(m_def->fields.size()))
         return {};
     if (position == m_position && m_state != State::Browse)
-        return m_buffer.value(index);
+        return value(index);
     if (!m_cache.contains(m_ids.at(position)))
         fetchPage(std::max(0, position));
     const Row *row = rowFor(m_ids.at(position));
@@ -738,7 +752,8 @@ void Table::setValue(const QString &field, const QVariant &v)
     if (f.type == FieldType::AutoInc)
         throw StoreError(StoreError::Usage, QStringLiteral("Le champ %1 est en lecture seule").arg(f.name));
     const QVariant normalised = Database::fromStorage(f, Database::toStorage(f, v));
-    if (m_buffer.at(i) == normalised && m_buffer.at(i).isNull() == normalised.isNull())
+    const QVariant current = value(i);
+    if (current == normalised && current.isNull() == normalised.isNull())
         return;
     m_buffer[i] = normalised;
     m_modified = true;
@@ -754,6 +769,7 @@ void Table::insert()
     m_state = State::Insert;
     m_buffer = QVector<QVariant>(int(m_def->fields.size()));
     m_original = QVector<QVariant>(int(m_def->fields.size()));
+    m_converted = QVector<bool>(int(m_def->fields.size()), true);
     for (int i = 0; i < m_buffer.size(); ++i)
         if (m_def->fields[size_t(i)].type == FieldType::Float)
             m_buffer[i] = 0.0;
@@ -793,6 +809,7 @@ void Table::edit()
         throw StoreError(StoreError::NotFound,
                          QStringLiteral("Cet enregistrement a été supprimé par un autre utilisateur."));
     }
+    convertAll();
     m_state = State::Edit;
     m_modified = false;
     if (afterEdit)
@@ -838,6 +855,7 @@ void Table::post()
         return;
     if (beforePost)
         beforePost(*this);
+    convertAll();
     const int n = int(m_def->fields.size());
     bool orderMoved = false;
     bool conflict = false;

@@ -153,7 +153,8 @@ private:
     QString whereClause(QVariantList &binds) const;
     QString orderClause() const;
     QString columnList() const;
-    const Row *rowFor(qint64 id);
+    const Row *rowFor(qint64 id, int position = -1);
+    void convertAll() const;
     void fetchPage(int position);
     QVariantList masterValues() const;
     void setCurrentPosition(int position);
@@ -193,7 +194,10 @@ private:
     bool m_bof = true;
 
     QHash<qint64, Row> m_cache;
-    QVector<QVariant> m_buffer;     // edit/insert buffer, or the current row in browse
+    // Edit/insert buffer, or the current row in browse, converted from the stored values
+    // field by field as they are read: moving through rows reads few of their fields.
+    mutable QVector<QVariant> m_buffer;
+    mutable QVector<bool> m_converted;
     QVector<QVariant> m_original;   // values as read, to detect changes by other copies
     bool m_modified = false;
     int m_controlsDisabled = 0;
