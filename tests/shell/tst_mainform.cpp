@@ -138,7 +138,10 @@ private Q_SLOTS:
         QTest::newRow("options") << "&Outils|&Options..." << "options" << true << false;
         QTest::newRow("payment tolerance") << "&Compta|Tolérance paiement..." << "paymentTolerance" << true << false;
         QTest::newRow("introducer list") << "&Listes et codes|Liste Apporteurs..." << "introducers"
-                                         << false << false;
+                                         << true << false;
+        QTest::newRow("product list") << "&Listes et codes|Liste des Produits..." << "products" << true << false;
+        QTest::newRow("company list") << "&Listes et codes|Liste des Compagnies..." << "companies" << false << false;
+        QTest::newRow("firm parameters") << "A&dministration|Paramètres cabinet..." << "firmParameters" << true << false;
         QTest::newRow("restructure") << "A&dministration|Restructurer les tables" << "restructureTables"
                                      << false << false;
         QTest::newRow("backup letters") << "A&dministration|Sauvegarde|Courriers" << "backupLetters"

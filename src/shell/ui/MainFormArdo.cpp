@@ -3,6 +3,7 @@
 #include "shell/Session.h"
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
+#include "reference/ui/ListDialogs.h"
 #include "store/Database.h"
 
 #include <QAction>
@@ -87,6 +88,13 @@ void TMainFormArdo::connectCommands()
     command("options", [this] { showOptionsDialog(m_db, this); });
     command("paymentTolerance", [this] { editPaymentTolerance(m_db, this); });
     command("policyLabels", [this] { showPolicyLabelsDialog(m_db, this); });
+    command("clientTitles", [this] { reference::showClientTitles(m_db, this); });
+    command("productFamilies", [this] { reference::showProductFamilies(m_db, this); });
+    command("companyContacts", [this] { reference::showCompanyContacts(m_db, this); });
+    command("products", [this] { reference::showProducts(m_db, this); });
+    command("miscCodes", [this] { reference::showMiscCodes(m_db, this); });
+    command("introducers", [this] { reference::showIntroducers(m_db, this); });
+    command("firmParameters", [this] { reference::showFirmParameters(m_db, this); });
 }
 
 QAction *TMainFormArdo::action(const QString &objectName) const
