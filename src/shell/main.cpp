@@ -7,7 +7,9 @@
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
 #include "shell/ui/ChangeUser.h"
+#include "shell/ui/ColourScheme.h"
 #include "shell/ui/MainFormArdo.h"
+#include "shell/ui/OptionsDlg.h"
 #include "shell/ui/StartupUiWidgets.h"
 #include "shell/ui/UserAccountsDlg.h"
 
@@ -36,9 +38,15 @@ int main(int argc, char *argv[])
     store::Database &db = *startup.database();
     shell::Shutdown &shutdown = *startup.shutdown();
     shell::TMainFormArdo &mainWindow = *ui.mainWindow();
-    mainWindow.onChangeUser = [&ui] {
-        if (ui.loginDialog())
-            shell::changeUser(*ui.loginDialog(), {});
+    // The user's colours on every window but the main one, now and as windows open.
+    shell::installSchemeOnShownForms();
+    shell::applyUserColourScheme(db);
+    mainWindow.onChangeUser = [&ui, &db] {
+        if (!ui.loginDialog())
+            return;
+        shell::UserAccessActions actions;
+        actions.applyColourScheme = [&db] { shell::applyUserColourScheme(db); };
+        shell::changeUser(*ui.loginDialog(), actions);
     };
     mainWindow.onManageAccounts = [&db, &mainWindow] { shell::TUserAccountsDlg::execute(db, &mainWindow); };
     mainWindow.onChangeWelcomeMessage = [&db, &mainWindow] { shell::changeWelcomeMessage(db, &mainWindow); };
