@@ -123,6 +123,7 @@ Database::Database(const QString &dataRoot)
 Database::~Database()
 {
     m_statements.clear();
+    finalizeRawStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
@@ -265,6 +266,7 @@ void Database::attach(const QString &name, bool create)
 void Database::detachOne(const QStringList &keep)
 {
     m_statements.clear();   // kept statements may name the database to detach
+    finalizeRawStatements();
     for (int i = 0; i < m_attached.size(); ++i) {
         const QString candidate = m_attached.at(i);
         if (keep.contains(candidate))
@@ -326,6 +328,84 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
         m_statements.insert(sql, q);
     }
     return q;
+}
+
+void Database::finalizeRawStatements()
+{
+    for (void *s : std::as_const(m_rawStatements))
+        sqlite3_finalize(static_cast<sqlite3_stmt *>(s));
+    m_rawStatements.clear();
+}
+
+void Database::forEachRow(const QString &sql, const QVariantList &values,
+                          const std::function<void(const QVector<QVariant> &)> &row)
+{
+    ensureAttached(aliasesIn(sql));
+    sqlite3 *h = *static_cast<sqlite3 *const *>(connection().driver()->handle().constData());
+    auto *stmt = static_cast<sqlite3_stmt *>(m_rawStatements.value(sql));
+    if (!stmt) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+            throw StoreError(1000 + sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+        if (m_rawStatements.size() > 64)
+            finalizeRawStatements();
+        m_rawStatements.insert(sql, stmt);
+    }
+    // Unbound and reset whatever happens, so that no read lock outlives the call.
+    struct Reset {
+        sqlite3_stmt *s;
+        ~Reset() { sqlite3_reset(s); sqlite3_clear_bindings(s); }
+    } reset{stmt};
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        int rc;
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool
+                 || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong)
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            throw StoreError(1000 + rc, QString::fromUtf8(sqlite3_errmsg(h)));
+    }
+    const int columns = sqlite3_column_count(stmt);
+    QVector<QVariant> values_(columns);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw StoreError(1000 + rc, QString::fromUtf8(sqlite3_errmsg(h)));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                values_[c] = QVariant(qlonglong(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                values_[c] = QVariant(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT:
+                values_[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                                        sqlite3_column_bytes(stmt, c)));
+                break;
+            case SQLITE_BLOB:
+                values_[c] = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                                 sqlite3_column_bytes(stmt, c)));
+                break;
+            default:
+                values_[c] = QVariant();
+            }
+        }
+        row(values_);
+    }
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values)

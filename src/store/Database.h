@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
+#include <functional>
 
 namespace store {
 
@@ -36,6 +38,12 @@ public:
     // Prepares, binds and runs one statement. Throws StoreError with the engine's text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    // Runs a select straight on the engine, handing each row to `row` as stored values
+    // (integers, doubles, texts, null). For hot loops such as a cursor's pages; the
+    // statement stays prepared for the next call.
+    void forEachRow(const QString &sql, const QVariantList &values,
+                    const std::function<void(const QVector<QVariant> &)> &row);
     int execCount(const QString &sql, const QVariantList &values = {});  // rows changed
 
     // Attaches a database by alias (creating its folder and file when `create` is set).
@@ -77,6 +85,8 @@ private:
     AliasMap m_aliases;
     QStringList m_attached;   // most recently used last
     QHash<QString, QSqlQuery> m_statements;   // prepared writes, ready to run again
+    QHash<QString, void *> m_rawStatements;   // sqlite3_stmt of forEachRow
+    void finalizeRawStatements();
     int m_transactionDepth = 0;
     QString m_userName;
 };

@@ -352,26 +352,24 @@ void Table::fetchPage(int position)
     if (m_cache.size() > CacheLimit)
         m_cache.clear();
     const int end = std::min(int(m_ids.size()), position + PageSize);
-    QStringList marks;
     QVariantList binds;
     for (int i = position; i < end; ++i)
-        if (!m_cache.contains(m_ids.at(i))) {
-            marks << QStringLiteral("?");
+        if (!m_cache.contains(m_ids.at(i)))
             binds << m_ids.at(i);
-        }
     if (binds.isEmpty())
         return;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + qualifiedName()
-                                + QStringLiteral(" WHERE rowid IN (") + marks.join(QLatin1Char(','))
-                                + QLatin1Char(')'),
-                            binds);
-    while (q.next()) {
-        Row row;
-        row.values.resize(int(m_def->fields.size()));
-        for (int i = 0; i < row.values.size(); ++i)
-            row.values[i] = q.value(i + 1);
-        m_cache.insert(q.value(0).toLongLong(), row);
-    }
+    // One statement for every page: the missing ids are padded with an id no row has.
+    static const QString marks = QStringLiteral("?,").repeated(PageSize - 1) + QLatin1Char('?');
+    while (binds.size() < PageSize)
+        binds << qlonglong(-1);
+    const int n = int(m_def->fields.size());
+    m_db.forEachRow(QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + qualifiedName()
+                        + QStringLiteral(" WHERE rowid IN (") + marks + QLatin1Char(')'),
+                    binds, [&](const QVector<QVariant> &values) {
+                        Row row;
+                        row.values = values.mid(1, n);
+                        m_cache.insert(values.at(0).toLongLong(), row);
+                    });
 }
 
 void Table::readCurrentIntoBuffer()
