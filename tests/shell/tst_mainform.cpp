@@ -147,9 +147,9 @@ private Q_SLOTS:
         QTest::newRow("backup letters") << "A&dministration|Sauvegarde|Courriers" << "backupLetters"
                                         << false << false;
         QTest::newRow("auto numbering") << "A&dministration|Attribution des n° de clients : n° auto incrémenté"
-                                        << "clientNumberAutoIncrement" << false << true;
+                                        << "clientNumberAutoIncrement" << true << true;
         QTest::newRow("first free number") << "A&dministration|Attribution des n° de clients : 1er n° libre"
-                                           << "clientNumberFirstFree" << false << true;
+                                           << "clientNumberFirstFree" << true << true;
         QTest::newRow("ftp options") << "A&dministration|Options du FTP..." << "ftpOptions" << false << false;
         QTest::newRow("document manager") << "&Outils|&Gestionnaire de documents" << "documentManager"
                                           << false << false;
@@ -200,6 +200,12 @@ private Q_SLOTS:
         w.setClientNumberingChecked(!firstFree);
         QCOMPARE(w.action(QStringLiteral("clientNumberFirstFree"))->isChecked(), !firstFree);
         QCOMPARE(w.action(QStringLiteral("clientNumberAutoIncrement"))->isChecked(), firstFree);
+
+        // Choosing an entry writes the mode.
+        w.action(firstFree ? QStringLiteral("clientNumberAutoIncrement") : QStringLiteral("clientNumberFirstFree"))->trigger();
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT ATTRIB_1ER_NUM_CLIENT_LIB FROM configuration.Configuration")).toBool(),
+                 !firstFree);
+        QCOMPARE(w.action(QStringLiteral("clientNumberFirstFree"))->isChecked(), !firstFree);
     }
 
     void menusFollowTheUsersRights_data()

@@ -3,6 +3,7 @@
 #include "shell/Session.h"
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
+#include "clients/RoutinesClients.h"
 #include "reference/ui/ListDialogs.h"
 #include "store/Database.h"
 
@@ -95,6 +96,17 @@ void TMainFormArdo::connectCommands()
     command("miscCodes", [this] { reference::showMiscCodes(m_db, this); });
     command("introducers", [this] { reference::showIntroducers(m_db, this); });
     command("firmParameters", [this] { reference::showFirmParameters(m_db, this); });
+    // The numbering mode is written at once; the checks then show what the table holds.
+    for (const bool firstFree : {false, true})
+        command(firstFree ? "clientNumberFirstFree" : "clientNumberAutoIncrement", [this, firstFree] {
+            try {
+                clients::setFirstFreeNumbering(m_db, firstFree);
+            } catch (...) {
+                loadClientNumberingMode();
+                throw;
+            }
+            loadClientNumberingMode();
+        });
 }
 
 QAction *TMainFormArdo::action(const QString &objectName) const
