@@ -1,5 +1,6 @@
 #include "shell/Shutdown.h"
 
+#include "policies/RoutinesPolices.h"
 #include "shell/DataModules.h"
 #include "shell/Startup.h"
 #include "store/Database.h"
@@ -33,18 +34,7 @@ void Shutdown::trace(const QString &text) const
 
 bool Shutdown::hasNewPoliciesWithoutReceipt(store::Database &db, const QDate &today)
 {
-    // NOT EXISTS rather than NOT IN: a receipt without policy number must not hide
-    // every new policy.
-    const QVariant found = db.scalar(
-        QStringLiteral("SELECT 1 FROM polices.POLICES p "
-                       "JOIN clients.CLIENTS c ON c.NUM_CLIENT = p.NUM_CLIENT "
-                       "WHERE p.DATE_REALI >= ? "
-                       "AND upper(coalesce(p.SITUATION, '')) <> 'RESI' "
-                       "AND NOT EXISTS (SELECT 1 FROM compta.COMPTA co "
-                       "WHERE upper(co.NUM_POLICE) = upper(p.NUM_POLICE)) "
-                       "LIMIT 1"),
-        {today.addDays(-10)});
-    return found.isValid();
+    return policies::hasNewPoliciesWithoutReceipt(db, today);
 }
 
 bool Shutdown::closeQuery(const QDate &today)

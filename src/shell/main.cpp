@@ -7,6 +7,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
 #include "shell/ui/ChangeUser.h"
+#include "policies/ui/PolSansQuittDlg.h"
 #include "shell/ui/ColourScheme.h"
 #include "shell/ui/MainFormArdo.h"
 #include "shell/ui/OptionsDlg.h"
@@ -50,6 +51,10 @@ int main(int argc, char *argv[])
     };
     mainWindow.onManageAccounts = [&db, &mainWindow] { shell::TUserAccountsDlg::execute(db, &mainWindow); };
     mainWindow.onChangeWelcomeMessage = [&db, &mainWindow] { shell::changeWelcomeMessage(db, &mainWindow); };
+
+    shutdown.showNewPoliciesWithoutReceipt = [&db, &mainWindow] {
+        policies::ui::ShowNewPoliciesWithoutReceipt(db, &mainWindow, {});
+    };
 
     // Another copy closing asks this one to close too: its edits are posted and its
     // tables closed before it quits, without a question.

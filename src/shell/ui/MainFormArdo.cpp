@@ -4,6 +4,9 @@
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
 #include "clients/RoutinesClients.h"
+#include "policies/ui/GarDefFamProdDlg.h"
+#include "policies/ui/PolSansQuittDlg.h"
+#include "policies/ui/PollicitationDlg.h"
 #include "reference/ui/ListDialogs.h"
 #include "store/Database.h"
 
@@ -96,6 +99,10 @@ void TMainFormArdo::connectCommands()
     command("miscCodes", [this] { reference::showMiscCodes(m_db, this); });
     command("introducers", [this] { reference::showIntroducers(m_db, this); });
     command("firmParameters", [this] { reference::showFirmParameters(m_db, this); });
+    // The policy screen arrives later: the list cannot open a policy yet.
+    command("policiesWithoutReceipt", [this] { policies::ui::ShowNewPoliciesWithoutReceipt(m_db, this, {}); });
+    command("pollicitations", [this] { policies::ui::ShowPollicitations(m_db, this); });
+    command("familyDefaultGuarantees", [this] { policies::ui::ShowFamilyDefaultGuarantees(m_db, this); });
     // The numbering mode is written at once; the checks then show what the table holds.
     for (const bool firstFree : {false, true})
         command(firstFree ? "clientNumberFirstFree" : "clientNumberAutoIncrement", [this, firstFree] {
