@@ -16,6 +16,7 @@
 // an empty shell. Always exits 0; a step that fails prints its error in its row.
 
 #include "admin/Demo.h"
+#include "clients/RoutinesClients.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
@@ -389,7 +390,7 @@ public:
             scroll(QStringLiteral("NOM"), row);
             scroll(QStringLiteral("*"), whole);
             notes << QStringLiteral("Parcours : le shell trie NOM, PRENOM en binaire, sans index, et lit NOM seul "
-                                    "ou la ligne entière ; le curseur lit chaque ligne entière, par pages de 64.");
+                                    "ou la ligne entière ; le curseur lit chaque ligne entière, par pages de 128.");
         }
         rows.push_back(row);
         rows.push_back(whole);
@@ -468,12 +469,51 @@ public:
             if (shellMs < 0)
                 perCall.error = error;
             notes << QStringLiteral("Insertion : le magasin lie les valeurs de chaque ligne dans une table aux index "
-                                    "FR, par db.exec (requête préparée à chaque appel) puis par une requête QtSql "
+                                    "FR, par db.exec (qui garde préparées les requêtes d'écriture) puis par une requête QtSql "
                                     "préparée une fois ; le shell lit un fichier SQL aux valeurs écrites dans le "
                                     "texte, dans une table aux index binaires.");
         }
         rows.push_back(perCall);
         rows.push_back(once);
+    }
+
+    // The client routines a user waits for: the similar-name check and the free-number
+    // search on the whole firm, and renumbering a client with 10,000 accounting lines.
+    // The renumbering changes the firm, so it runs only on the benchmark's own firm.
+    void clientRoutines(bool ownFirm)
+    {
+        store::Database db(m_root);
+        auto measure = [&](const QString &label, int runs, const std::function<void()> &work) {
+            Row row;
+            row.label = label;
+            try {
+                row.ours = bestOf(runs, [&] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    work();
+                    return msSince(timer);
+                });
+            } catch (const store::StoreError &e) {
+                row.error = e.text();
+            }
+            rows.push_back(row);
+        };
+        measure(QStringLiteral("Noms proches de DUPONT (soundex)"), 5, [&] { clients::similarClients(db, QStringLiteral("DUPONT")); });
+        measure(QStringLiteral("Premier numéro de client libre"), 5, [&] { clients::firstFreeClientNumber(db); });
+        if (!ownFirm)
+            return;
+        // Number 99999 is freed first: the demo firm uses every number.
+        db.exec(QStringLiteral("DELETE FROM clients.CLIENTS WHERE NUM_CLIENT = 99999"));
+        db.exec(QStringLiteral("DELETE FROM compta.NCOMPTE WHERE NUM_COMPTE = '41199999'"));
+        {
+            store::Transaction tx(db, {QStringLiteral("compta")});
+            for (int i = 0; i < 10000; ++i)
+                db.exec(QStringLiteral("INSERT INTO compta.PAIEMENT (NUM_COMPTE, DEBIT, CREDIT, MONTANT) VALUES ('41100001', 0, 10, 10)"));
+            tx.commit();
+        }
+        measure(QStringLiteral("Renumérotation d'un client (10 000 lignes comptables)"), 1,
+                [&] { clients::RenumberClient(db, 1, 99999); });
+        notes << QStringLiteral("Routines clients : mesurées seules, sans équivalent dans le shell.");
     }
 
     void print(const QString &title)
@@ -562,6 +602,7 @@ int runBench(const QStringList &args)
     bench.locateByNamePrefix();
     bench.scrollClients();
     bench.insertRows(inserted);
+    bench.clientRoutines(existing.isEmpty());
 
     bench.print(QStringLiteral("Ardane : magasin de données face au shell sqlite3 %1 (démarrage du shell, déduit : %2)")
                     .arg(bench.shell.version().isEmpty() ? QStringLiteral("absent") : bench.shell.version(),
