@@ -810,8 +810,17 @@ void Table::edit()
     convertAll();
     m_state = State::Edit;
     m_modified = false;
-    if (afterEdit)
-        afterEdit(*this);
+    if (afterEdit) {
+        try {
+            afterEdit(*this);
+        } catch (...) {
+            // A refused edit leaves the row as it was read.
+            m_state = State::Browse;
+            readCurrentIntoBuffer();
+            m_modified = false;
+            throw;
+        }
+    }
     if (!controlsDisabled())
         Q_EMIT stateChanged();
 }

@@ -20,7 +20,12 @@ TableModel::TableModel(Table *table, const QStringList &fields, QObject *parent)
         m_indexes << table->fieldIndex(f);
     m_headers = m_fields;
     connect(table, &Table::rowsChanged, this, &TableModel::reset);
-    connect(table, &Table::stateChanged, this, &TableModel::reset);
+    // Editing a row changes no other row: only a change in the row count resets the grid.
+    connect(table, &Table::stateChanged, this, [this] {
+        const int count = m_table->isOpen() ? m_table->recordCount() : 0;
+        if (count != m_rowCount)
+            reset();
+    });
     connect(table, &Table::currentChanged, this, [this] {
         const int position = m_table->isOpen() ? m_table->recNo() : -1;
         if (position >= 0 && !m_fields.isEmpty())

@@ -239,6 +239,18 @@ private Q_SLOTS:
         QCOMPARE(scrolls, 1);
     }
 
+    void refusedEditLeavesTheRowAsRead()
+    {
+        TestFirm firm;
+        Table clients(firm.db(), QStringLiteral("clients"), QStringLiteral("CLIENTS"));
+        clients.afterEdit = [](Table &) { throw store::refusal(QStringLiteral("Client verrouillé.")); };
+        clients.open();
+        addClients(clients, {{1, QStringLiteral("A"), {}, {}}});
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, clients.edit());
+        QCOMPARE(clients.state(), Table::State::Browse);
+        QCOMPARE(clients.text(QStringLiteral("NOM")), QStringLiteral("A"));
+    }
+
     void autoIncrementNeverReusesNumbers()
     {
         TestFirm firm;
