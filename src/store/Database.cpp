@@ -420,9 +420,26 @@ int Database::execCount(const QString &sql, const QVariantList &values)
     return q.numRowsAffected();
 }
 
-void Database::begin()
+void Database::begin(const QStringList &databases)
 {
-    if (m_transactionDepth == 0)
+    if (m_transactionDepth == 0 && !databases.isEmpty() && databases.size() <= MaxAttached) {
+        // Only the named databases stay attached, so that the immediate lock is taken on
+        // them alone and room is left for any other the event reaches.
+        QStringList wanted;
+        for (const QString &a : databases)
+            wanted << a.toLower();
+        m_statements.clear();
+        finalizeRawStatements();
+        for (const QString &alias : QStringList(m_attached)) {
+            if (wanted.contains(alias))
+                continue;
+            QSqlQuery q(connection());
+            if (q.exec(QStringLiteral("DETACH DATABASE \"%1\"").arg(alias)))
+                m_attached.removeAll(alias);
+        }
+        ensureAttached(wanted);
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (m_transactionDepth == 0)
         exec(QStringLiteral("BEGIN"));
     else
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionDepth));
@@ -590,9 +607,10 @@ QString ConnectDatabase(Database &db, const QString &folderPath)
 Transaction::Transaction(Database &db, const QStringList &databases)
     : m_db(db)
 {
-    for (const QString &alias : databases)
-        m_db.attach(alias);
-    m_db.begin();
+    if (m_db.inTransaction())
+        for (const QString &alias : databases)
+            m_db.attach(alias);
+    m_db.begin(databases);
 }
 
 Transaction::~Transaction()

@@ -52,8 +52,10 @@ public:
     QString databaseFile(const QString &alias) const;
     bool databaseExists(const QString &alias) const;
 
-    // Transactions; prefer the Transaction guard.
-    void begin();
+    // Transactions; prefer the Transaction guard. An outermost transaction that names its
+    // databases takes their write locks at once (two copies posting at the same moment
+    // wait for each other instead of failing); the others take them on first write.
+    void begin(const QStringList &databases = {});
     void commit();
     void rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }

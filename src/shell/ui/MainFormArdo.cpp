@@ -1,6 +1,11 @@
 #include "shell/ui/MainFormArdo.h"
 
 #include "shell/Session.h"
+#include "shell/ui/ClientPage.h"
+#include "clients/DataModuleClients.h"
+#include "clients/ui/CreateClientDlg.h"
+#include "controls/DataControl.h"
+#include "store/Table.h"
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
 #include "clients/RoutinesClients.h"
@@ -11,6 +16,12 @@
 #include "store/Database.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,8 +66,10 @@ TMainFormArdo::TMainFormArdo(store::Database &db, QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->setSizeGripEnabled(false);  // the frame has a fixed size
 
+    buildToolBar();
     connectCommands();
     applyAccessLevels();
+    session().activeMode = 0;   // until the window is first shown
 
     if (const QScreen *s = screen()) {
         const QRect area = s->availableGeometry();
@@ -76,6 +89,7 @@ void TMainFormArdo::connectCommands()
     wire("manageAccounts", &TMainFormArdo::manageAccounts);
     wire("changeWelcomeMessage", &TMainFormArdo::changeWelcomeMessage);
     wire("about", &TMainFormArdo::showAbout);
+    connect(action(QStringLiteral("ButtonChgtUtil")), &QAction::triggered, this, &TMainFormArdo::changeUser);
 
     // Commands whose dialogs check the user's rights themselves.
     const auto command = [this](const char *name, std::function<void()> run) {
@@ -141,6 +155,10 @@ void TMainFormArdo::applyAccessLevels()
     action(QStringLiteral("policyListsMenu"))->setEnabled(fullAccounting);
     action(QStringLiteral("receiptListsMenu"))->setEnabled(fullAccounting);
     action(QStringLiteral("otherListsMenu"))->setEnabled(fullAccounting);
+    for (TMDIChild *child : {static_cast<TMDIChild *>(m_clientsChild), m_policiesChild})
+        if (child)
+            child->applyAccess();
+    updateToolBar();
 }
 
 void TMainFormArdo::setActiveChildCaption(const QString &caption)
@@ -173,6 +191,8 @@ void TMainFormArdo::showEvent(QShowEvent *event)
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }
+    if (m_clientsChild)
+        changeMode(1);
 }
 
 void TMainFormArdo::closeEvent(QCloseEvent *event)
@@ -222,6 +242,348 @@ void TMainFormArdo::showAbout()
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("aboutBox"));
     box.exec();
+}
+
+// ---------------------------------------------------------------------------------------
+// Toolbar, modes and record windows
+
+QAction *TMainFormArdo::addToolAction(const QString &name, const QString &caption, const QString &hint)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    m_toolBar->addAction(a);
+    m_actions.insert(name, a);
+    return a;
+}
+
+void TMainFormArdo::buildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Barre d'outils"));
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    // Going back is not offered: the button stays disabled.
+    addToolAction(QStringLiteral("ButtonRetour"), QStringLiteral("Retour"),
+                  QStringLiteral("Retour à la fiche précédente"))->setEnabled(false);
+    m_toolBar->addSeparator();
+
+    const struct {
+        const char *name;
+        const char *caption;
+        const char *hint;
+        TMDIChild::Move move;
+    } moves[] = {
+        {"NavFirst", "|<", "Premier enregistrement", TMDIChild::Move::First},
+        {"NavPrior", "<", "Enregistrement précédent", TMDIChild::Move::Prior},
+        {"NavNext", ">", "Enregistrement suivant", TMDIChild::Move::Next},
+        {"NavLast", ">|", "Dernier enregistrement", TMDIChild::Move::Last},
+    };
+    for (const auto &m : moves) {
+        QAction *a = addToolAction(QString::fromLatin1(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.hint));
+        const int move = int(m.move);
+        connect(a, &QAction::triggered, this, [this, move] { navigate(move); });
+    }
+    m_toolBar->addSeparator();
+
+    m_searchEdit = new QLineEdit(m_toolBar);
+    m_searchEdit->setObjectName(QStringLiteral("EditRechSimple"));
+    m_searchEdit->setFixedWidth(110);
+    m_toolBar->addWidget(m_searchEdit);
+    m_searchFieldBox = new QComboBox(m_toolBar);
+    m_searchFieldBox->setObjectName(QStringLiteral("ComboBoxChpsRechSimple"));
+    m_searchFieldBox->setEditable(true);
+    m_searchFieldBox->setInsertPolicy(QComboBox::NoInsert);
+    m_searchFieldBox->setFixedWidth(95);
+    m_searchFieldBox->installEventFilter(this);
+    m_searchFieldBox->lineEdit()->installEventFilter(this);
+    m_toolBar->addWidget(m_searchFieldBox);
+    m_searchButton = new QPushButton(QStringLiteral("Rech."), m_toolBar);
+    m_searchButton->setObjectName(QStringLiteral("ButtonRechSimple"));
+    m_searchButton->setToolTip(QStringLiteral("Recherche simple"));
+    m_searchButton->setStatusTip(QStringLiteral("Recherche simple"));
+    m_searchButton->setDefault(true);
+    m_searchButton->setEnabled(false);
+    m_toolBar->addWidget(m_searchButton);
+    connect(m_searchEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_searchButton->setEnabled(!text.isEmpty()); });
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] {
+        if (m_searchButton->isEnabled())
+            simpleSearch();
+    });
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { simpleSearch(); });
+    connect(m_searchFieldBox, &QComboBox::activated, this, [this](int index) {
+        if (m_activeChild && index >= 0)
+            m_activeChild->searchField = m_searchFieldBox->itemText(index);
+    });
+    // The advanced search arrives with its dialog.
+    addToolAction(QStringLiteral("ButtonRechAv"), QStringLiteral("Rech. av."),
+                  QStringLiteral("Recherche avancée"))->setEnabled(false);
+    m_toolBar->addSeparator();
+
+    connect(addToolAction(QStringLiteral("ButtonClients"), QStringLiteral("Clients"),
+                          QStringLiteral("Accéder à la fiche Clients")),
+            &QAction::triggered, this, [this] { changeMode(1); });
+    connect(addToolAction(QStringLiteral("ButtonPolices"), QStringLiteral("Polices"),
+                          QStringLiteral("Accéder à la fiche Police")),
+            &QAction::triggered, this, [this] { changeMode(2); });
+    addToolAction(QStringLiteral("ButtonChgtUtil"), QStringLiteral("Chgt utilis."),
+                  QStringLiteral("Changer d'utilisateur"));
+    m_toolBar->addSeparator();
+    connect(addToolAction(QStringLiteral("ButtonInserer"), QStringLiteral("Insérer"),
+                          QStringLiteral("Insérer un enregistrement")),
+            &QAction::triggered, this, &TMainFormArdo::insertRecord);
+    addToolAction(QStringLiteral("ButtonSupprimer"), QStringLiteral("Supprimer"),
+                  QStringLiteral("Supprimer l'enregistrement"));
+    updateToolBar();
+}
+
+void TMainFormArdo::updateToolBar()
+{
+    store::Table *table = m_activeChild ? m_activeChild->mainTable() : nullptr;
+    for (const char *name : {"NavFirst", "NavPrior", "NavNext", "NavLast"})
+        action(QString::fromLatin1(name))->setEnabled(table != nullptr);
+    const bool clientsMode = m_activeChild && m_activeChild == m_clientsChild;
+    action(QStringLiteral("ButtonClients"))->setEnabled(m_clientsChild != nullptr);
+    action(QStringLiteral("ButtonPolices"))->setEnabled(m_policiesChild != nullptr);
+    action(QStringLiteral("ButtonInserer"))->setEnabled(clientsMode && session().currentUser.canWriteClients());
+    // Deleting a client moves it out to the archives, which this window does not offer yet.
+    action(QStringLiteral("ButtonSupprimer"))->setEnabled(false);
+}
+
+void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
+{
+    m_clientModule = &module;
+    m_clientsChild = new TMDIChildClients(module, m_pages);
+    addChild(m_clientsChild);
+
+    // The policy window: its caption, search fields and orders; its content comes later.
+    auto *policies = new TMDIChild(QStringLiteral("Polices"), m_pages);
+    policies->setObjectName(QStringLiteral("MDIChildPolices"));
+    policies->setMode(2);
+    policies->searchFields = {QStringLiteral("N° police"), QStringLiteral("Risque"), QStringLiteral("N° client"),
+                              QStringLiteral("Nom client")};
+    policies->searchField = QStringLiteral("N° police");
+    policies->sortOrders = {{QStringLiteral("N° police"), QStringLiteral("NUM_POLICE")},
+                            {QStringLiteral("Risque"), QStringLiteral("RISQUE")},
+                            {QStringLiteral("N° client"), QStringLiteral("NUM_CLIENT")},
+                            {QStringLiteral("Nom client"), QStringLiteral("NOM;PRENOM")},
+                            {QStringLiteral("Famille produit"), QStringLiteral("FAMILLE_PRODUIT")},
+                            {QStringLiteral("Code cie"), QStringLiteral("COMPAGNIE")},
+                            {QStringLiteral("N° produit"), QStringLiteral("CODE_PRODUIT")}};
+    policies->currentOrder = QStringLiteral("N° client");
+    policies->indexFields = QStringLiteral("NUM_CLIENT");
+    m_policiesChild = policies;
+    addChild(policies);
+    updateToolBar();
+}
+
+void TMainFormArdo::addChild(TMDIChild *child)
+{
+    m_pages->addWidget(child);
+    connect(child, &TMDIChild::moveRequested, this, [this](TMDIChild::Move move) { navigate(int(move)); });
+}
+
+bool TMainFormArdo::changeMode(int mode)
+{
+    if (m_activeChild && m_activeChild->mode() == mode)
+        return true;
+    TMDIChild *target = mode == 1 ? static_cast<TMDIChild *>(m_clientsChild) : mode == 2 ? m_policiesChild : nullptr;
+    if (!target)
+        return false;
+    if (mode == 2 && session().currentUser.policies == AccessLevel::None) {
+        QMessageBox::critical(this, kTitle, QStringLiteral("Accès au fichier polices interdit."));
+        return false;
+    }
+    if (m_activeChild)
+        leaveChild(m_activeChild);
+    showChild(target);
+    activateChild(target);
+    session().activeMode = mode;
+    updateToolBar();
+    return true;
+}
+
+void TMainFormArdo::leaveChild(TMDIChild *child)
+{
+    // The entry being typed is written, and the row it belongs to posted.
+    if (QWidget *focus = QApplication::focusWidget(); focus && child->isAncestorOf(focus))
+        child->setFocus(Qt::OtherFocusReason);
+    controls::writePendingEntries(child);
+    store::Table *table = child->mainTable();
+    if (!table || !table->isOpen())
+        return;
+    try {
+        table->checkBrowse();
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
+}
+
+void TMainFormArdo::showChild(TMDIChild *child)
+{
+    m_searchEdit->clear();
+    m_searchFieldBox->clear();
+    m_searchFieldBox->addItems(child->searchFields);
+    m_searchFieldBox->setCurrentIndex(m_searchFieldBox->findText(child->searchField));
+    rebuildSortMenu(child);
+}
+
+void TMainFormArdo::activateChild(TMDIChild *child)
+{
+    m_pages->setCurrentWidget(child);
+    m_activeChild = child;
+    if (store::Table *table = child->mainTable(); table && table->isOpen()) {
+        try {
+            if (table->orderFields().join(QLatin1Char(';')).compare(child->indexFields, Qt::CaseInsensitive) != 0)
+                table->setIndexName(child->indexFields);
+            table->refresh();
+        } catch (const store::StoreError &e) {
+            QMessageBox::critical(this, kTitle, e.text());
+        }
+    }
+    setActiveChildCaption(child->caption());
+}
+
+void TMainFormArdo::rebuildSortMenu(TMDIChild *child)
+{
+    QMenu *sortMenu = menu(QStringLiteral("OrdreDeTri"));
+    sortMenu->clear();
+    for (const SortOrder &order : child->sortOrders) {
+        QAction *entry = sortMenu->addAction(order.caption);
+        entry->setCheckable(true);
+        entry->setChecked(order.caption == child->currentOrder);
+        connect(entry, &QAction::triggered, this, [this, entry] { OnTriClick(entry); });
+    }
+    sortMenu->menuAction()->setEnabled(!child->sortOrders.isEmpty());
+}
+
+void TMainFormArdo::OnTriClick(QAction *entry)
+{
+    TMDIChild *child = m_activeChild;
+    if (!child)
+        return;
+    const QString caption = entry->text().remove(QLatin1Char('&'));
+    QString fields;
+    for (const SortOrder &order : child->sortOrders)
+        if (order.caption == caption)
+            fields = order.indexFields;
+    for (QAction *a : menu(QStringLiteral("OrdreDeTri"))->actions())
+        a->setChecked(a == entry);
+    if (fields.isEmpty())
+        return;
+    child->currentOrder = caption;
+    child->indexFields = fields;
+    store::Table *table = child->mainTable();
+    if (!table || !table->isOpen())
+        return;
+    try {
+        controls::writePendingEntries(*table);
+        table->checkBrowse();
+        table->setIndexName(fields);
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
+}
+
+bool TMainFormArdo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut
+        && (watched == m_searchFieldBox || watched == m_searchFieldBox->lineEdit())
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        applySearchFieldRule();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A field typed by hand that the window does not offer goes back to the one chosen last.
+void TMainFormArdo::applySearchFieldRule()
+{
+    if (!m_activeChild)
+        return;
+    const QString text = m_searchFieldBox->currentText();
+    if (m_activeChild->searchFields.contains(text)) {
+        m_activeChild->searchField = text;
+        return;
+    }
+    m_searchFieldBox->setCurrentIndex(m_searchFieldBox->findText(m_activeChild->searchField));
+    m_searchFieldBox->setEditText(m_activeChild->searchField);
+}
+
+bool TMainFormArdo::navigate(int move)
+{
+    TMDIChild *child = m_activeChild;
+    store::Table *table = child ? child->mainTable() : nullptr;
+    if (!table || !table->isOpen())
+        return false;
+    // The control being typed in gives up the focus, so that its entry is written.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != child && child->isAncestorOf(focus))
+        child->setFocus(Qt::OtherFocusReason);
+    if (!controls::writePendingEntries(child))
+        return false;
+    try {
+        table->refresh();   // what other copies changed meanwhile
+        bool moved = false;
+        switch (TMDIChild::Move(move)) {
+        case TMDIChild::Move::First: moved = table->first(); break;
+        case TMDIChild::Move::Prior: moved = table->prior(); break;
+        case TMDIChild::Move::Next: moved = table->next(); break;
+        case TMDIChild::Move::Last: moved = table->last(); break;
+        }
+        child->update();
+        return moved;
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+        return false;
+    }
+}
+
+bool TMainFormArdo::simpleSearch()
+{
+    TMDIChild *child = m_activeChild;
+    store::Table *table = child ? child->mainTable() : nullptr;
+    const QString text = m_searchEdit->text().trimmed();
+    if (!table || !table->isOpen() || text.isEmpty())
+        return false;
+    applySearchFieldRule();
+    try {
+        controls::writePendingEntries(*table);
+        table->checkBrowse();
+        if (child->searchField == QLatin1String("Nom client"))
+            return table->locate(QStringLiteral("NOM"), text,
+                                 store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey);
+        if (child->searchField == QLatin1String("N° client")) {
+            bool ok = false;
+            const int number = text.toInt(&ok);
+            return ok && table->locate(QStringLiteral("NUM_CLIENT"), number);
+        }
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
+    return false;
+}
+
+void TMainFormArdo::insertRecord()
+{
+    if (!m_activeChild || m_activeChild != m_clientsChild || !m_clientModule)
+        return;
+    if (!session().currentUser.canWriteClients())
+        return;
+    leaveChild(m_activeChild);
+    int existing = -1;
+    const int created = clients::ui::CreateClientDialogue(m_db, this, &existing);
+    const int number = created > 0 ? created : existing;
+    if (number <= 0)
+        return;
+    store::Table &table = m_clientModule->clients();
+    try {
+        table.refresh();
+        table.locate(QStringLiteral("NUM_CLIENT"), number);
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
 }
 
 }  // namespace shell

@@ -7,14 +7,25 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 class QStackedWidget;
+class QToolBar;
+
+namespace clients {
+class TDataModuleClients;
+}
 
 namespace store {
 class Database;
 }
 
 namespace shell {
+
+class TMDIChild;
+class TMDIChildClients;
 
 // The main window: a fixed 800 × 599 frame titled "Ardane", with the full menu bar, a
 // status bar showing the hint of what the mouse is on, and a stack of pages where the
@@ -62,7 +73,40 @@ public:
 
     store::Database &database() const { return m_db; }
 
+    // Creates the record windows over the client file's cursors (which must be open): the
+    // client window and, for now, an empty policy window. The client mode comes in
+    // front when the window is first shown.
+    void setClientModule(clients::TDataModuleClients &module);
+    TMDIChildClients *clientsChild() const { return m_clientsChild; }
+    TMDIChild *policiesChild() const { return m_policiesChild; }
+    TMDIChild *activeChild() const { return m_activeChild; }
+
+    // Brings the record window of a mode to front (1 clients, 2 policies). Nothing happens
+    // when the mode is already active; false when it was refused or is not available.
+    bool changeMode(int mode);
+
+    // The toolbar. Its buttons are actions reached by action(): "ButtonRetour",
+    // "NavFirst", "NavPrior", "NavNext", "NavLast", "ButtonRechAv", "ButtonClients",
+    // "ButtonPolices", "ButtonChgtUtil", "ButtonInserer", "ButtonSupprimer".
+    QToolBar *toolBar() const { return m_toolBar; }
+    QLineEdit *searchEdit() const { return m_searchEdit; }           // EditRechSimple
+    QComboBox *searchFieldBox() const { return m_searchFieldBox; }   // ComboBoxChpsRechSimple
+    QPushButton *searchButton() const { return m_searchButton; }     // "Rech."
+
+    // The navigator's moves on the main table of the mode in front: pending entries are
+    // written and the tables re-read first. False when the move could not be made.
+    bool navigate(int move);   // TMDIChild::Move
+
+    // The simple search: locates the first row whose chosen field begins with the text.
+    bool simpleSearch();
+
+    // "Insérer un enregistrement": in the client mode the creation of a client, which
+    // becomes current.
+    void insertRecord();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -73,12 +117,31 @@ private:
     void manageAccounts();
     void changeWelcomeMessage();
     void showAbout();
+    void buildToolBar();
+    void addChild(TMDIChild *child);
+    void showChild(TMDIChild *child);
+    void activateChild(TMDIChild *child);
+    void leaveChild(TMDIChild *child);
+    void rebuildSortMenu(TMDIChild *child);
+    void OnTriClick(QAction *entry);
+    void applySearchFieldRule();
+    void updateToolBar();
+    QAction *addToolAction(const QString &name, const QString &caption, const QString &hint);
 
     store::Database &m_db;
     QStackedWidget *m_pages = nullptr;
     QHash<QString, QMenu *> m_menus;
     QHash<QString, QAction *> m_actions;
     bool m_shownOnce = false;
+
+    QToolBar *m_toolBar = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QComboBox *m_searchFieldBox = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    clients::TDataModuleClients *m_clientModule = nullptr;
+    TMDIChildClients *m_clientsChild = nullptr;
+    TMDIChild *m_policiesChild = nullptr;
+    TMDIChild *m_activeChild = nullptr;
 };
 
 }  // namespace shell
