@@ -2,7 +2,9 @@
 // splash window), runs the main window's message loop, and closes every table on the way
 // out, asking the other copies of the program to close as well.
 
+#include "clients/DataModuleClients.h"
 #include "shell/DataModules.h"
+#include "store/StoreError.h"
 #include "shell/Shutdown.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -39,6 +42,14 @@ int main(int argc, char *argv[])
     store::Database &db = *startup.database();
     shell::Shutdown &shutdown = *startup.shutdown();
     shell::TMainFormArdo &mainWindow = *ui.mainWindow();
+    // The client file's cursors behind the record windows.
+    clients::TDataModuleClients clientModule(db);
+    try {
+        clientModule.open();
+        mainWindow.setClientModule(clientModule);
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(&mainWindow, QStringLiteral("Ardane"), e.text());
+    }
     // The user's colours on every window but the main one, now and as windows open.
     shell::installSchemeOnShownForms();
     shell::applyUserColourScheme(db);
@@ -65,6 +76,7 @@ int main(int argc, char *argv[])
             return;
         closedOnRequest = true;
         ui.leaveActiveControl();
+        mainWindow.releaseClientModule();
         shutdown.postPendingEdits();
         ui.hideMainWindow();
         startup.dataModules()->closeTables();
@@ -78,6 +90,7 @@ int main(int argc, char *argv[])
     };
 
     const int exitCode = app.exec();
+    mainWindow.releaseClientModule();
     if (!closedOnRequest)
         shutdown.closeApplication();
     return exitCode;

@@ -51,6 +51,12 @@ struct Books {
         s.currentUser.userName = QStringLiteral("ADMIN");
         s.cashAccountNumber = QString::fromLatin1(Cash);
 
+        // These books name their own bank, cash and journals in place of the delivered
+        // ones; the bank journal is again journal 1.
+        sql("DELETE FROM compta.NCOMPTE");
+        sql("DELETE FROM compta.JOURNAL_BANQUE");
+        sql("DELETE FROM compta.sqlite_sequence WHERE name IN ('NCOMPTE', 'JOURNAL_BANQUE')");
+
         const char *const accounts[][3] = {
             {Bank, "BANQUE POPULAIRE", "Agence du centre"},
             {Bank2, "CREDIT MUTUEL", ""},

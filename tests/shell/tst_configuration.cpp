@@ -104,10 +104,10 @@ private Q_SLOTS:
     void defaultJournalAccountFollowsJournalDefaut()
     {
         db().exec(QStringLiteral("INSERT INTO compta.JOURNAL_BANQUE (NUM_COMPTE, LIB1) VALUES (?, ?)"),
-                  {QStringLiteral("51200001"), QStringLiteral("Banque Populaire")});
+                  {QStringLiteral("51200002"), QStringLiteral("Banque Populaire")});
         const int serial = db().scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.JOURNAL_BANQUE")).toInt();
         shell::setDefaultJournal(db(), serial);
-        QCOMPARE(shell::defaultJournalAccount(db()), QStringLiteral("51200001"));
+        QCOMPARE(shell::defaultJournalAccount(db()), QStringLiteral("51200002"));
         shell::setDefaultJournal(db(), serial + 50);
         QCOMPARE(shell::defaultJournalAccount(db()), QString());
     }

@@ -125,6 +125,7 @@ private Q_SLOTS:
     {
         TestFirm firm;
         Database &db = firm.db();
+        const int accounts = db.scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt();
         try {
             store::Transaction tx(db, {QStringLiteral("clients"), QStringLiteral("compta")});
             db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (1, 'A')"));
@@ -135,7 +136,7 @@ private Q_SLOTS:
         } catch (const store::StoreError &) {
         }
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM clients.CLIENTS")).toInt(), 0);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt(), accounts);
 
         {
             store::Transaction tx(db);
@@ -145,7 +146,7 @@ private Q_SLOTS:
         }
         auto other = firm.openAnother();
         QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM clients.CLIENTS")).toInt(), 1);
-        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt(), 1);
+        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt(), accounts + 1);
     }
 
     void nestedTransactionRollsBackOnlyItsPart()

@@ -197,6 +197,9 @@ void TMainFormArdo::showEvent(QShowEvent *event)
 
 void TMainFormArdo::closeEvent(QCloseEvent *event)
 {
+    // The entry being typed and the record of the page in front are written first.
+    if (m_activeChild)
+        leaveChild(m_activeChild);
     if (closeQuery && !closeQuery()) {
         event->ignore();
         return;
@@ -379,6 +382,23 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
     m_policiesChild = policies;
     addChild(policies);
     updateToolBar();
+    if (m_shownOnce)   // given after the first display: the client mode comes in front now
+        changeMode(1);
+}
+
+void TMainFormArdo::releaseClientModule()
+{
+    if (m_activeChild)
+        leaveChild(m_activeChild);
+    m_activeChild = nullptr;
+    m_pages->setCurrentIndex(0);
+    delete m_clientsChild;
+    delete m_policiesChild;
+    m_clientsChild = nullptr;
+    m_policiesChild = nullptr;
+    m_clientModule = nullptr;
+    setActiveChildCaption({});
+    updateToolBar();
 }
 
 void TMainFormArdo::addChild(TMDIChild *child)
@@ -554,7 +574,7 @@ bool TMainFormArdo::simpleSearch()
         if (child->searchField == QLatin1String("Nom client"))
             return table->locate(QStringLiteral("NOM"), text,
                                  store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey);
-        if (child->searchField == QLatin1String("N° client")) {
+        if (child->searchField == QStringLiteral("N° client")) {
             bool ok = false;
             const int number = text.toInt(&ok);
             return ok && table->locate(QStringLiteral("NUM_CLIENT"), number);

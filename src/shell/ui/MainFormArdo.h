@@ -77,6 +77,9 @@ public:
     // client window and, for now, an empty policy window. The client mode comes in
     // front when the window is first shown.
     void setClientModule(clients::TDataModuleClients &module);
+    // Writes the pending entries and removes the record windows, before the cursors they
+    // show are destroyed.
+    void releaseClientModule();
     TMDIChildClients *clientsChild() const { return m_clientsChild; }
     TMDIChild *policiesChild() const { return m_policiesChild; }
     TMDIChild *activeChild() const { return m_activeChild; }

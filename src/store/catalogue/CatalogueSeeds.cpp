@@ -284,11 +284,43 @@ void addParameterLists(Catalogue &c)
     c.addSeed(std::move(params));
 }
 
+// The books of a new firm: the accounts of its bank, cash and journals and those the
+// configuration names, so that the first posting finds them. The bank journal comes
+// first: it is journal 1, the default one.
+void addFirmAccounts(Catalogue &c)
+{
+    const std::vector<std::pair<const char *, QString>> accounts = {
+        {"51200001", QStringLiteral("Banque")},
+        {"53100000", QStringLiteral("Caisse")},
+        {"ODJOURNA", QStringLiteral("Opérations diverses")},
+        {"VENTEJOU", QStringLiteral("Journal de vente")},
+        {"60400000", QStringLiteral("Achats de quittances")},
+        {"70800000", QStringLiteral("Ventes de quittances")},
+        {"70810000", QStringLiteral("Frais de Quittance")},
+        {"70820000", QStringLiteral("Frais de Dossier")},
+        {"70830000", QStringLiteral("Honoraires")},
+        {"44571000", QStringLiteral("Tva collectée")},
+        {"67100000", QStringLiteral("Pertes Except.")},
+        {"77100000", QStringLiteral("Profits Except.")},
+    };
+    SeedRows chart{"compta", "NCOMPTE", {"NUM_COMPTE", "NUM_CLIENT", "LIB1", "LIB2", "DEBIT", "CREDIT", "SOLDE"}, {}};
+    SeedRows journals{"compta", "JOURNAL_BANQUE", {"NUM_COMPTE", "LIB1", "LIB2"}, {}};
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        const QString number = QString::fromLatin1(accounts[i].first);
+        chart.rows.push_back({number, 0, accounts[i].second, QString(), 0.0, 0.0, 0.0});
+        if (i < 4)
+            journals.rows.push_back({number, accounts[i].second, QString()});
+    }
+    c.addSeed(chart);
+    c.addSeed(journals);
+}
+
 }  // namespace
 
 void addSeeds(Catalogue &c)
 {
     addSingleRows(c);
+    addFirmAccounts(c);
     addAdministratorOptions(c);
     addDeliveredCodes(c);
     addParameterLists(c);

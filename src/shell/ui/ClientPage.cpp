@@ -1,0 +1,454 @@
+#include "shell/ui/ClientPage.h"
+
+#include "clients/DataModuleClients.h"
+#include "controls/DbControls.h"
+#include "controls/DbGrids.h"
+#include "controls/KestPanel.h"
+#include "reference/CodeTables.h"
+#include "reference/ui/CodePickerDlg.h"
+#include "reference/ui/PostalCodesDlg.h"
+#include "shell/DataModules.h"
+#include "shell/Session.h"
+#include "store/StoreError.h"
+#include "store/Table.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace shell {
+
+// ---------------------------------------------------------------------------------------
+
+TMDIChild::TMDIChild(const QString &caption, QWidget *parent)
+    : QWidget(parent), m_caption(caption)
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void TMDIChild::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left: Q_EMIT moveRequested(Move::Prior); return;
+        case Qt::Key_Up: Q_EMIT moveRequested(Move::First); return;
+        case Qt::Key_Right: Q_EMIT moveRequested(Move::Next); return;
+        case Qt::Key_Down: Q_EMIT moveRequested(Move::Last); return;
+        case Qt::Key_F12:
+            if (f12Control)
+                f12Control->setFocus(Qt::ShortcutFocusReason);
+            return;
+        default: break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TMDIChild::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);   // the control that had it writes its entry
+    QWidget::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::function<void(const QUrl &)> TMDIChildClients::openUrl = [](const QUrl &url) {
+    QDesktopServices::openUrl(url);
+};
+
+namespace {
+
+const QString kTown = QStringLiteral("VILLE");
+const QString kCode = QStringLiteral("CODE_POSTAL");
+
+template <typename Control>
+Control *named(Control *control, const QString &field)
+{
+    control->setObjectName(QStringLiteral("DB") + field);
+    return control;
+}
+
+// A control that is shown but never typed in: it keeps out of the access rule.
+void fixedReadOnly(controls::DataControl *control)
+{
+    control->widget()->setProperty("tag", 1);
+    control->setDataReadOnly(true);
+}
+
+}  // namespace
+
+TMDIChildClients::TMDIChildClients(clients::TDataModuleClients &module, QWidget *parent)
+    : TMDIChild(QStringLiteral("Clients"), parent), m_module(module)
+{
+    setObjectName(QStringLiteral("MDIChildClients"));
+    setMode(1);
+    setMainTable(&module.clients());
+    searchFields = {QStringLiteral("Nom client"), QStringLiteral("N° client"), QStringLiteral("N° police"),
+                    QStringLiteral("Risque")};
+    searchField = QStringLiteral("Nom client");
+    sortOrders = {{QStringLiteral("Nom client"), QStringLiteral("NOM;PRENOM")},
+                  {QStringLiteral("N° client"), QStringLiteral("NUM_CLIENT")},
+                  {QStringLiteral("Ville"), QStringLiteral("VILLE")},
+                  {QStringLiteral("Code postal"), QStringLiteral("CODE_POSTAL")},
+                  {QStringLiteral("Profession"), QStringLiteral("PROFESSION")}};
+    currentOrder = QStringLiteral("N° client");
+    indexFields = QStringLiteral("NUM_CLIENT");
+    if (DataModules *modules = DataModules::current())
+        m_postalCodes = &modules->postalCodes();
+    build();
+    applyAccess();
+}
+
+TMDIChildClients::~TMDIChildClients() = default;
+
+void TMDIChildClients::build()
+{
+    store::Table *clients = &m_module.clients();
+    auto *top = new controls::TKestPanel(this);
+    top->setObjectName(QStringLiteral("PanelHaut"));
+    auto *grid = new QGridLayout(top);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+
+    const auto label = [this, grid](const QString &text, int row, int column, std::function<void()> onClick = {}) {
+        auto *l = new QLabel(text, this);
+        grid->addWidget(l, row, column);
+        if (onClick) {
+            l->setCursor(Qt::PointingHandCursor);
+            QFont f = l->font();
+            f.setUnderline(true);
+            l->setFont(f);
+            l->installEventFilter(this);
+            m_clickableLabels.append({l, std::move(onClick)});
+        }
+        return l;
+    };
+    const auto edit = [this, clients](const QString &field) {
+        return named(new controls::TDBEditKest(clients, field, this), field);
+    };
+    const auto date = [this, clients](const QString &field) {
+        return named(new controls::DbDateEdit(clients, field, this), field);
+    };
+    const auto combo = [this, clients](const QString &field, const QStringList &items,
+                                       const QStringList &values = {}) {
+        auto *c = named(new controls::TDBComboBoxKest(clients, field, this), field);
+        c->setChoices(items, values);
+        return c;
+    };
+
+    // Row 0: number, link, dates and who entered and follows the file.
+    label(QStringLiteral("N° Client"), 0, 0);
+    auto *number = edit(QStringLiteral("NUM_CLIENT"));
+    fixedReadOnly(number);
+    grid->addWidget(number, 0, 1);
+    label(QStringLiteral("Liaison"), 0, 2);
+    grid->addWidget(edit(QStringLiteral("NUM_CLI_LIE")), 0, 3);
+    label(QStringLiteral("Entré le"), 0, 4);
+    grid->addWidget(date(QStringLiteral("DATE_ENTREE")), 0, 5);
+    label(QStringLiteral("Modifié le"), 0, 6);
+    auto *modified = date(QStringLiteral("DATE_MODIF"));
+    fixedReadOnly(modified);
+    grid->addWidget(modified, 0, 7);
+
+    label(QStringLiteral("Saisi Par"), 1, 0);
+    auto *enteredBy = edit(QStringLiteral("SAISI_PAR"));
+    fixedReadOnly(enteredBy);
+    grid->addWidget(enteredBy, 1, 1);
+    label(QStringLiteral("Suivi Par"), 1, 2);
+    grid->addWidget(edit(QStringLiteral("SUIVI_PAR")), 1, 3);
+    label(QStringLiteral("Sél."), 1, 4);
+    grid->addWidget(named(new controls::DbCheckBox(clients, QStringLiteral("SELECTION"), QString(), this),
+                          QStringLiteral("SELECTION")), 1, 5);
+    label(QStringLiteral("dossier"), 1, 6);
+    grid->addWidget(edit(QStringLiteral("NUM_DOSSIER")), 1, 7);
+
+    // Rows 2-3: the names.
+    const QStringList titles = reference::listCodes(m_module.database(), QStringLiteral("codes"), QStringLiteral("TITRES"));
+    label(QStringLiteral("Titre"), 2, 0, [this] { openPicker(reference::CodeList::Titles, QStringLiteral("TITRE")); });
+    auto *title = combo(QStringLiteral("TITRE"), titles);
+    title->setCharCase(controls::CharCase::Upper);
+    grid->addWidget(title, 2, 1);
+    label(QStringLiteral("Nom"), 2, 2);
+    auto *name = edit(QStringLiteral("NOM"));
+    fixedReadOnly(name);
+    grid->addWidget(name, 2, 3, 1, 3);
+    label(QStringLiteral("Prénom"), 2, 6);
+    auto *firstName = edit(QStringLiteral("PRENOM"));
+    fixedReadOnly(firstName);
+    grid->addWidget(firstName, 2, 7);
+
+    label(QStringLiteral("Titre2"), 3, 0, [this] { openPicker(reference::CodeList::Titles, QStringLiteral("TITRE2")); });
+    auto *title2 = combo(QStringLiteral("TITRE2"), titles);
+    title2->setCharCase(controls::CharCase::Upper);
+    grid->addWidget(title2, 3, 1);
+    label(QStringLiteral("Nom2"), 3, 2);
+    grid->addWidget(edit(QStringLiteral("NOM2")), 3, 3, 1, 3);
+    label(QStringLiteral("Prénom2"), 3, 6);
+    grid->addWidget(edit(QStringLiteral("PRENOM2")), 3, 7);
+
+    // Rows 4-5: the address.
+    label(QStringLiteral("Adresse"), 4, 0);
+    grid->addWidget(edit(QStringLiteral("ADRESSE1")), 4, 1, 1, 3);
+    grid->addWidget(edit(QStringLiteral("ADRESSE2")), 4, 4, 1, 4);
+    label(QStringLiteral("CP - Ville"), 5, 0, [this] { openPostalCodes(); });
+    grid->addWidget(edit(kCode), 5, 1);
+    grid->addWidget(edit(kTown), 5, 2, 1, 4);
+    label(QStringLiteral("Pays"), 5, 6, [this] { openPicker(reference::CodeList::Countries, QStringLiteral("PAYS")); });
+    auto *country = edit(QStringLiteral("PAYS"));
+    country->setCharCase(controls::CharCase::Upper);
+    grid->addWidget(country, 5, 7);
+
+    // Rows 6-7: the person.
+    label(QStringLiteral("Sexe"), 6, 0);
+    grid->addWidget(combo(QStringLiteral("SEXE"), {QStringLiteral("M"), QStringLiteral("F")}), 6, 1);
+    label(QStringLiteral("Sit F."), 6, 2);
+    grid->addWidget(combo(QStringLiteral("SIT_FAMILLE"), {QStringLiteral("?"), QStringLiteral("C"), QStringLiteral("M"),
+                                                          QStringLiteral("D"), QStringLiteral("V")}), 6, 3);
+    label(QStringLiteral("Enfants"), 6, 4);
+    QStringList children;
+    for (int i = 0; i <= 9; ++i)
+        children << QString::number(i);
+    QStringList childValues = children;
+    children << QStringLiteral(">9");
+    childValues << QStringLiteral("10");
+    grid->addWidget(combo(QStringLiteral("ENFANTS"), children, childValues), 6, 5);
+    label(QStringLiteral("Né(e) le"), 6, 6);
+    grid->addWidget(date(QStringLiteral("NE_LE")), 6, 7);
+
+    label(QStringLiteral("Profession"), 7, 0);
+    grid->addWidget(edit(QStringLiteral("PROFESSION")), 7, 1);
+    label(QStringLiteral("CSP"), 7, 2);
+    grid->addWidget(edit(QStringLiteral("CSP")), 7, 3);
+    label(QStringLiteral("Régime"), 7, 4);
+    grid->addWidget(combo(QStringLiteral("REGIME_SOC"), {QStringLiteral("?"), QStringLiteral("TNS"), QStringLiteral("SS"),
+                                                         QStringLiteral("NA")}), 7, 5);
+    label(QStringLiteral("Cat. prof."), 7, 6);
+    grid->addWidget(edit(QStringLiteral("CAT_PROF")), 7, 7);
+
+    auto *notes = named(new controls::DbRichEdit(clients, QStringLiteral("NOTES"), this), QStringLiteral("NOTES"));
+    notes->setMaximumHeight(44);
+    label(QStringLiteral("Notes"), 8, 0);
+    grid->addWidget(notes, 8, 1, 1, 7);
+
+    // The means of contact, permits and availabilities.
+    auto *details = new QHBoxLayout;
+    details->setSpacing(4);
+    auto *contactBox = new QVBoxLayout;
+    m_contacts = new controls::DbRecordGrid(&m_module.contact(),
+                                            {{QStringLiteral("TYPE_CONTACT"), QStringLiteral("Type"), 50},
+                                             {QStringLiteral("NOM"), QStringLiteral("Nom"), 60},
+                                             {QStringLiteral("NUM_ADR"), QStringLiteral("Numéro / Adresse"), 120}},
+                                            this);
+    m_contacts->setObjectName(QStringLiteral("GridContacts"));
+    contactBox->addWidget(m_contacts);
+    m_mail = new QPushButton(QStringLiteral("Envoyer un mail"), this);
+    m_mail->setObjectName(QStringLiteral("ButtonMail"));
+    contactBox->addWidget(m_mail);
+    details->addLayout(contactBox, 3);
+
+    m_permits = new controls::DbRecordGrid(&m_module.permis(),
+                                           {{QStringLiteral("DATE_PERMIS"), QStringLiteral("Date"), 70},
+                                            {QStringLiteral("NUM_PERMIS"), QStringLiteral("Numéro"), 70},
+                                            {QStringLiteral("CAT_PERMIS"), QStringLiteral("Cat."), 35},
+                                            {QStringLiteral("PREFECTURE"), QStringLiteral("Préfecture"), 70}},
+                                           this);
+    m_permits->setObjectName(QStringLiteral("GridPermis"));
+    details->addWidget(m_permits, 3);
+
+    m_availabilities = new controls::DbRecordGrid(&m_module.disponibilites(),
+                                                  {{QStringLiteral("DISPO_J"), QStringLiteral("Jour"), 60},
+                                                   {QStringLiteral("DISPO_H1"), QStringLiteral("De"), 40},
+                                                   {QStringLiteral("DISPO_H2"), QStringLiteral("A"), 40},
+                                                   {QStringLiteral("LIEU"), QStringLiteral("Lieu"), 60}},
+                                                  this);
+    m_availabilities->setObjectName(QStringLiteral("GridDisponibilites"));
+    details->addWidget(m_availabilities, 3);
+
+    // The place of the client's pages.
+    m_lower = new controls::TKestPanel(this);
+    m_lower->setObjectName(QStringLiteral("PanelPagesClients"));
+    m_lower->setMinimumHeight(60);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(top);
+    layout->addLayout(details, 1);
+    layout->addWidget(m_lower, 1);
+
+    f12Control = title;
+
+    connect(m_mail, &QPushButton::clicked, this, &TMDIChildClients::sendMail);
+    store::Table &contact = m_module.contact();
+    connect(&contact, &store::Table::currentChanged, this, &TMDIChildClients::updateMailButton);
+    connect(&contact, &store::Table::rowsChanged, this, &TMDIChildClients::updateMailButton);
+    connect(&contact, &store::Table::fieldChanged, this, &TMDIChildClients::updateMailButton);
+    connect(clients, &store::Table::fieldChanged, this, &TMDIChildClients::clientFieldChanged);
+    updateMailButton();
+}
+
+void TMDIChildClients::applyAccess()
+{
+    controls::applyReadOnly(this, !session().currentUser.canWriteClients());
+}
+
+QWidget *TMDIChildClients::control(const QString &field) const
+{
+    return findChild<QWidget *>(QStringLiteral("DB") + field);
+}
+
+bool TMDIChildClients::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (const auto &[l, onClick] : m_clickableLabels) {
+            if (l == watched) {
+                // After the event: the picker is modal.
+                QTimer::singleShot(0, this, onClick);
+                return true;
+            }
+        }
+    }
+    return TMDIChild::eventFilter(watched, event);
+}
+
+// A code or an address written by a control: checked once the control's event is over.
+void TMDIChildClients::clientFieldChanged(const QString &field)
+{
+    if (m_checking)
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    // Only what the user typed in this window's boxes is checked.
+    if (!focus || !isAncestorOf(focus))
+        return;
+    if (field == QLatin1String("TITRE") || field == QLatin1String("TITRE2"))
+        QTimer::singleShot(0, this, [this, field] { checkCode(reference::CodeList::Titles, field); });
+    else if (field == QLatin1String("PAYS"))
+        QTimer::singleShot(0, this, [this, field] { checkCode(reference::CodeList::Countries, field); });
+    else if (field == kTown || field == kCode)
+        QTimer::singleShot(0, this, [this, field] { checkAddress(field); });
+}
+
+void TMDIChildClients::checkCode(reference::CodeList list, const QString &field)
+{
+    store::Table &clients = m_module.clients();
+    const QString typed = clients.text(field);
+    if (typed.isEmpty() || m_checking)
+        return;
+    m_checking = true;
+    try {
+        const QString stored = reference::storedCode(m_module.database(), list, typed);
+        if (stored.isEmpty()) {
+            clients.setValue(field, QString());
+            m_checking = false;
+            openPicker(list, field);
+            return;
+        }
+        if (stored != typed)
+            clients.setValue(field, stored);
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+    m_checking = false;
+}
+
+void TMDIChildClients::checkAddress(const QString &field)
+{
+    if (m_checking || !m_postalCodes || !session().currentUser.canWriteClients())
+        return;
+    reference::PostalCodesDlg *dialog = postalDialog();
+    if (!dialog)
+        return;
+    m_checking = true;
+    try {
+        const reference::AddressFields fields{kTown, kCode};
+        if (field == kTown)
+            reference::checkTownField(*dialog, *m_postalCodes, m_module.clients(), fields);
+        else
+            reference::checkCodeField(*dialog, *m_postalCodes, m_module.clients(), fields);
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+    m_checking = false;
+}
+
+void TMDIChildClients::openPicker(reference::CodeList list, const QString &field)
+{
+    store::Table &clients = m_module.clients();
+    if (clients.isEmpty())
+        return;
+    if (!m_picker)
+        m_picker = new reference::CodePickerDlg(m_module.database(), this);
+    m_checking = true;
+    try {
+        controls::writePendingEntries(clients);
+        m_picker->execute(list, clients, field);
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+    m_checking = false;
+}
+
+reference::PostalCodesDlg *TMDIChildClients::postalDialog()
+{
+    if (!m_postal && m_postalCodes)
+        m_postal = new reference::PostalCodesDlg(*m_postalCodes, this);
+    return m_postal;
+}
+
+void TMDIChildClients::openPostalCodes()
+{
+    store::Table &clients = m_module.clients();
+    reference::PostalCodesDlg *dialog = postalDialog();
+    if (!dialog || clients.isEmpty())
+        return;
+    m_checking = true;
+    try {
+        controls::writePendingEntries(clients);
+        reference::chooseTownAndCode(*dialog, clients, {kTown, kCode});
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+    m_checking = false;
+}
+
+QUrl TMDIChildClients::mailUrl() const
+{
+    store::Table &contact = m_module.contact();
+    if (!contact.isOpen() || contact.isEmpty()
+        || contact.text(QStringLiteral("TYPE_CONTACT")).trimmed().compare(QLatin1String("mail"), Qt::CaseInsensitive) != 0)
+        return {};
+    const QString address = contact.text(QStringLiteral("NUM_ADR")).trimmed();
+    if (address.isEmpty())
+        return {};
+    // The address is the URL's path: QUrl encodes what would change its meaning.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address, QUrl::DecodedMode);
+    return url;
+}
+
+void TMDIChildClients::updateMailButton()
+{
+    store::Table &contact = m_module.contact();
+    const bool isMail = contact.isOpen() && !contact.isEmpty()
+        && contact.text(QStringLiteral("TYPE_CONTACT")).trimmed().compare(QLatin1String("mail"), Qt::CaseInsensitive) == 0;
+    m_mail->setVisible(isMail);
+}
+
+void TMDIChildClients::sendMail()
+{
+    const QUrl url = mailUrl();
+    if (url.isValid() && !url.isEmpty() && openUrl)
+        openUrl(url);
+}
+
+}  // namespace shell

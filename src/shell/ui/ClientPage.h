@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QUrl;
+
+namespace clients {
+class TDataModuleClients;
+}
+namespace controls {
+class DbRecordGrid;
+}
+namespace reference {
+class CodePickerDlg;
+class PostalCodesDlg;
+enum class CodeList;
+}
+namespace store {
+class PostalCodes;
+class Table;
+}
+
+namespace shell {
+
+// A sort order offered in the sort menu: its caption and the index field list it sets.
+struct SortOrder {
+    QString caption;
+    QString indexFields;
+};
+
+// A record window living as a page of the main window. It carries what the main window
+// needs to serve it: its caption, the table its navigator moves, the simple-search fields
+// of the field box with the one chosen last, the sort orders with the one in force, and
+// the control that takes the focus on F12.
+//
+// While the page itself has the focus (not one of its edit boxes), the arrow keys move
+// the main table: Left the prior record, Up the first, Right the next, Down the last.
+// Clicking the page's background takes the focus away from its controls.
+class TMDIChild : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Move { First, Prior, Next, Last };
+
+    TMDIChild(const QString &caption, QWidget *parent = nullptr);
+
+    QString caption() const { return m_caption; }
+    int mode() const { return m_mode; }
+    store::Table *mainTable() const { return m_mainTable; }
+
+    QStringList searchFields;
+    QString searchField;          // the field chosen last in the field box
+    QList<SortOrder> sortOrders;
+    QString currentOrder;         // caption of the order in force
+    QString indexFields;          // its index field list
+    QPointer<QWidget> f12Control;
+
+    // Applies the current user's rights to the page's controls.
+    virtual void applyAccess() {}
+
+    void setMode(int mode) { m_mode = mode; }
+    void setMainTable(store::Table *table) { m_mainTable = table; }
+
+Q_SIGNALS:
+    void moveRequested(shell::TMDIChild::Move move);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QString m_caption;
+    int m_mode = 0;
+    QPointer<store::Table> m_mainTable;
+};
+
+// The client window ("Clients"): the identity and address of the current client, its
+// means of contact, permits and availabilities, all bound to the client file's cursors.
+// The area of the client's pages below stays empty for now.
+//
+// "N° Client", "Nom", "Prénom", "Modifié le" and "Saisi Par" are never typed in. The
+// labels "Titre", "Titre2", "Pays" open the code picker on their list; leaving one of
+// these boxes with an unknown code empties it and opens the picker. "CP - Ville" opens
+// the postal-code dialog; a town or postal code typed by hand is checked against the
+// list. "Envoyer un mail" shows for a contact of type "mail" and opens the mail program
+// on that address.
+class TMDIChildClients : public TMDIChild
+{
+    Q_OBJECT
+
+public:
+    explicit TMDIChildClients(clients::TDataModuleClients &module, QWidget *parent = nullptr);
+    ~TMDIChildClients() override;
+
+    clients::TDataModuleClients &module() const { return m_module; }
+    void applyAccess() override;
+
+    // The field's control on the page (objectName "DB" + field), nullptr when none.
+    QWidget *control(const QString &field) const;
+    QPushButton *mailButton() const { return m_mail; }
+    controls::DbRecordGrid *contactsGrid() const { return m_contacts; }
+    controls::DbRecordGrid *permitsGrid() const { return m_permits; }
+    controls::DbRecordGrid *availabilitiesGrid() const { return m_availabilities; }
+    QWidget *lowerArea() const { return m_lower; }
+
+    // How a mail address is handed to the system; QDesktopServices unless replaced.
+    static std::function<void(const QUrl &)> openUrl;
+
+    // The mailto: address of the current contact (empty when it is no mail contact).
+    QUrl mailUrl() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void clientFieldChanged(const QString &field);
+    void checkCode(reference::CodeList list, const QString &field);
+    void checkAddress(const QString &field);
+    void openPicker(reference::CodeList list, const QString &field);
+    void openPostalCodes();
+    void updateMailButton();
+    void sendMail();
+    reference::PostalCodesDlg *postalDialog();
+
+    clients::TDataModuleClients &m_module;
+    QPushButton *m_mail = nullptr;
+    controls::DbRecordGrid *m_contacts = nullptr;
+    controls::DbRecordGrid *m_permits = nullptr;
+    controls::DbRecordGrid *m_availabilities = nullptr;
+    QWidget *m_lower = nullptr;
+    QList<QPair<QLabel *, std::function<void()>>> m_clickableLabels;
+    reference::CodePickerDlg *m_picker = nullptr;
+    reference::PostalCodesDlg *m_postal = nullptr;
+    store::PostalCodes *m_postalCodes = nullptr;
+    bool m_checking = false;
+};
+
+}  // namespace shell
+
+using shell::TMDIChild;
+using shell::TMDIChildClients;

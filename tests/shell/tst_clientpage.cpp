@@ -1,0 +1,392 @@
+// The main window with its client window in front: modes, toolbar, sort menu, field box,
+// keys and the client's top part, driven as a user does.
+#include "clients/DataModuleClients.h"
+#include "clients/ui/CreateClientDlg.h"
+#include "controls/DbControls.h"
+#include "controls/DbGrids.h"
+#include "shell/Session.h"
+#include "shell/ui/ClientPage.h"
+#include "shell/ui/MainFormArdo.h"
+#include "store/Table.h"
+#include "support/TestFirm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+using shell::AccessLevel;
+using shell::TMainFormArdo;
+using shell::TMDIChildClients;
+
+namespace {
+
+// Five clients whose number order, name order and town order all differ.
+struct Client {
+    int number;
+    const char *name;
+    const char *town;
+};
+const Client kClients[] = {
+    {1, "MARTIN", "NANTES"},
+    {2, "BERNARD", "ANGERS"},
+    {3, "DUBOIS", "VANNES"},
+    {4, "ARNAUD", "RENNES"},
+    {5, "PETIT", "BREST"},
+};
+
+void logIn(AccessLevel clients = AccessLevel::Total, AccessLevel policies = AccessLevel::Total)
+{
+    shell::CurrentUser user;
+    user.userName = QStringLiteral("ADMIN");
+    user.administrator = true;
+    user.clients = clients;
+    user.policies = policies;
+    shell::session().currentUser = user;
+}
+
+// Answers an input box: types the text and presses OK, once it is on top.
+void answerInputBoxes(QStringList texts, int *answered)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto ticks = std::make_shared<int>(0);
+    auto last = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(timer, &QTimer::timeout, timer, [=]() mutable {
+        if (++*ticks > 1000 || texts.isEmpty()) {
+            timer->deleteLater();
+            timer->stop();
+            return;
+        }
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == *last)
+            return;
+        *last = box;
+        auto *edit = box->findChild<QLineEdit *>();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, texts.takeFirst());
+        ++*answered;
+        QTest::mouseClick(box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class TestClientPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFirm> m_firm;
+    std::unique_ptr<clients::TDataModuleClients> m_module;
+    std::unique_ptr<TMainFormArdo> m_window;
+
+    TMainFormArdo &window() { return *m_window; }
+    TMDIChildClients &page() { return *m_window->clientsChild(); }
+    store::Table &clients() { return m_module->clients(); }
+    int current() { return clients().integer(QStringLiteral("NUM_CLIENT")); }
+
+    QAction *sortEntry(const QString &caption)
+    {
+        for (QAction *a : window().menu(QStringLiteral("OrdreDeTri"))->actions())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    }
+    QStringList checkedSortEntries()
+    {
+        QStringList checked;
+        for (QAction *a : window().menu(QStringLiteral("OrdreDeTri"))->actions())
+            if (a->isChecked())
+                checked << a->text();
+        return checked;
+    }
+    // The client numbers in the navigator's order, from first to last.
+    QList<int> navigatorOrder()
+    {
+        QList<int> numbers;
+        window().action(QStringLiteral("NavFirst"))->trigger();
+        numbers << current();
+        for (int i = 1; i < int(std::size(kClients)); ++i) {
+            window().action(QStringLiteral("NavNext"))->trigger();
+            numbers << current();
+        }
+        return numbers;
+    }
+
+    void open(AccessLevel clientsAccess = AccessLevel::Total)
+    {
+        logIn(clientsAccess);
+        m_module = std::make_unique<clients::TDataModuleClients>(m_firm->db());
+        m_module->open();
+        m_window = std::make_unique<TMainFormArdo>(m_firm->db());
+        m_window->setClientModule(*m_module);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_firm = std::make_unique<TestFirm>();
+        for (const Client &c : kClients)
+            m_firm->db().exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM, VILLE, ADRESSE1)"
+                                             " VALUES (?, ?, ?, '1 rue Basse')"),
+                              {c.number, QString::fromLatin1(c.name), QString::fromLatin1(c.town)});
+    }
+
+    void init() { open(); }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_module.reset();
+    }
+
+    void theClientWindowIsInFrontOnceShown()
+    {
+        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(window().pages()->currentWidget(), &page());
+        QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
+        QCOMPARE(checkedSortEntries(), QStringList{QStringLiteral("N° client")});
+        QCOMPARE(window().searchFieldBox()->currentText(), QStringLiteral("Nom client"));
+        QCOMPARE(navigatorOrder(), (QList<int>{1, 2, 3, 4, 5}));
+        QVERIFY(page().lowerArea()->isVisible());
+        QVERIFY(!window().action(QStringLiteral("ButtonSupprimer"))->isEnabled());
+    }
+
+    void pressingClientsInTheClientModeDoesNothing()
+    {
+        window().action(QStringLiteral("NavLast"))->trigger();
+        sortEntry(QStringLiteral("Ville"))->trigger();
+        window().searchEdit()->setText(QStringLiteral("dub"));
+        window().action(QStringLiteral("ButtonClients"))->trigger();
+        // Neither the row, nor the order, nor the search box were touched.
+        QCOMPARE(current(), 5);
+        QCOMPARE(clients().orderFields(), QStringList{QStringLiteral("VILLE")});
+        QCOMPARE(window().searchEdit()->text(), QStringLiteral("dub"));
+        QCOMPARE(shell::session().activeMode, 1);
+    }
+
+    void theCaptionFollowsThePageInFront()
+    {
+        window().action(QStringLiteral("ButtonPolices"))->trigger();
+        QCOMPARE(shell::session().activeMode, 2);
+        QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Polices]"));
+        QCOMPARE(window().pages()->currentWidget()->objectName(), QStringLiteral("MDIChildPolices"));
+        QCOMPARE(window().searchFieldBox()->currentText(), QStringLiteral("N° police"));
+        QVERIFY(!window().action(QStringLiteral("ButtonInserer"))->isEnabled());
+        window().action(QStringLiteral("ButtonClients"))->trigger();
+        QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
+        QVERIFY(window().action(QStringLiteral("ButtonInserer"))->isEnabled());
+    }
+
+    void sortOrdersDriveTheNavigator_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("Ville") << QStringLiteral("Ville") << QList<int>{2, 5, 1, 4, 3};
+        QTest::newRow("Nom client") << QStringLiteral("Nom client") << QList<int>{4, 2, 3, 1, 5};
+        QTest::newRow("N° client") << QStringLiteral("N° client") << QList<int>{1, 2, 3, 4, 5};
+    }
+    void sortOrdersDriveTheNavigator()
+    {
+        QFETCH(QString, order);
+        QFETCH(QList<int>, expected);
+        sortEntry(order)->trigger();
+        QCOMPARE(checkedSortEntries(), QStringList{order});
+        QCOMPARE(navigatorOrder(), expected);
+        // A trip to the policy window and back keeps the order.
+        window().action(QStringLiteral("ButtonPolices"))->trigger();
+        window().action(QStringLiteral("ButtonClients"))->trigger();
+        QCOMPARE(checkedSortEntries(), QStringList{order});
+        QCOMPARE(navigatorOrder(), expected);
+    }
+
+    void aPolicyUserWithoutAccessStaysOnTheClients()
+    {
+        shell::session().currentUser.policies = AccessLevel::None;
+        QTimer::singleShot(50, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        window().action(QStringLiteral("ButtonPolices"))->trigger();
+        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
+    }
+
+    void aFieldBoxTypedByHandRevertsWhenLeft()
+    {
+        QComboBox *box = window().searchFieldBox();
+        window().activateWindow();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("Ville"));
+        window().searchEdit()->setFocus();
+        QCOMPARE(box->currentText(), QStringLiteral("Nom client"));
+
+        // A field the window offers is kept, and comes back with the window.
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("N° client"));
+        window().searchEdit()->setFocus();
+        QCOMPARE(box->currentText(), QStringLiteral("N° client"));
+        window().action(QStringLiteral("ButtonPolices"))->trigger();
+        window().action(QStringLiteral("ButtonClients"))->trigger();
+        QCOMPARE(box->currentText(), QStringLiteral("N° client"));
+    }
+
+    void theSearchButtonNeedsTextAndFindsByTheChosenField()
+    {
+        QPushButton *search = window().searchButton();
+        QVERIFY(!search->isEnabled());
+        QTest::keyClicks(window().searchEdit(), QStringLiteral("dub"));
+        QVERIFY(search->isEnabled());
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(current(), 3);
+
+        window().searchFieldBox()->setCurrentText(QStringLiteral("N° client"));
+        window().searchEdit()->setText(QStringLiteral("4"));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(current(), 4);
+        window().searchEdit()->clear();
+        QVERIFY(!search->isEnabled());
+    }
+
+    void theArrowKeysMoveTheCurrentClient_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");   // from client 3
+        QTest::newRow("Left: prior") << int(Qt::Key_Left) << 2;
+        QTest::newRow("Up: first") << int(Qt::Key_Up) << 1;
+        QTest::newRow("Right: next") << int(Qt::Key_Right) << 4;
+        QTest::newRow("Down: last") << int(Qt::Key_Down) << 5;
+    }
+    void theArrowKeysMoveTheCurrentClient()
+    {
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 3));
+        QTest::keyClick(&page(), Qt::Key(key));
+        QCOMPARE(current(), expected);
+        auto *name = qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")));
+        QCOMPARE(name->text(), QString::fromLatin1(kClients[expected - 1].name));
+    }
+
+    void anArrowInsideAnEditBoxStaysThere()
+    {
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 3));
+        auto *address = qobject_cast<QLineEdit *>(page().control(QStringLiteral("ADRESSE1")));
+        window().activateWindow();
+        address->setFocus();
+        address->setCursorPosition(3);
+        QTest::keyClick(address, Qt::Key_Left);
+        QCOMPARE(current(), 3);
+        QCOMPARE(address->cursorPosition(), 2);
+    }
+
+    void aReadOnlyUserCannotChangeAClientByTyping()
+    {
+        cleanup();
+        open(AccessLevel::ReadOnly);
+        auto *address = qobject_cast<QLineEdit *>(page().control(QStringLiteral("ADRESSE1")));
+        window().activateWindow();
+        address->setFocus();
+        QTest::keyClicks(address, QStringLiteral("XYZ"));
+        QTest::keyClick(address, Qt::Key_Return);
+        QCOMPARE(address->text(), QStringLiteral("1 rue Basse"));
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT ADRESSE1 FROM clients.CLIENTS WHERE NUM_CLIENT = 1")).toString(),
+                 QStringLiteral("1 rue Basse"));
+        QVERIFY(!window().action(QStringLiteral("ButtonInserer"))->isEnabled());
+        QVERIFY(!page().contactsGrid()->plusButton()->isEnabled());
+        QVERIFY(!page().permitsGrid()->plusButton()->isEnabled());
+    }
+
+    void anUnknownCountryIsEmptiedAndOffersThePicker()
+    {
+        auto *country = qobject_cast<QLineEdit *>(page().control(QStringLiteral("PAYS")));
+        window().activateWindow();
+        country->setFocus();
+        QString pickerTitle;
+        QTimer::singleShot(0, [&pickerTitle] {
+            auto *timer = new QTimer;
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, &pickerTitle] {
+                QWidget *box = QApplication::activeModalWidget();
+                if (!box || !box->isVisible())
+                    return;
+                pickerTitle = box->windowTitle();
+                timer->stop();
+                timer->deleteLater();
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            timer->start(10);
+        });
+        QTest::keyClicks(country, QStringLiteral("QQQ"));
+        QTest::keyClick(country, Qt::Key_Return);
+        QTRY_COMPARE(pickerTitle, QStringLiteral("Pays"));   // the picker on the country list
+        QTRY_COMPARE(clients().text(QStringLiteral("PAYS")), QString());
+        QCOMPARE(country->text(), QString());
+        clients().cancel();
+    }
+
+    void aFullUserChangesAClientByTyping()
+    {
+        auto *profession = qobject_cast<QLineEdit *>(page().control(QStringLiteral("PROFESSION")));
+        window().activateWindow();
+        profession->setFocus();
+        QTest::keyClicks(profession, QStringLiteral("MARIN"));
+        // Moving on writes and posts the entry.
+        window().action(QStringLiteral("NavNext"))->trigger();
+        QCOMPARE(current(), 2);
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT PROFESSION FROM clients.CLIENTS WHERE NUM_CLIENT = 1")).toString(),
+                 QStringLiteral("MARIN"));
+        // The number is never typed in.
+        QVERIFY(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NUM_CLIENT")))->isReadOnly());
+    }
+
+    void theMailButtonShowsForMailContactsAndSendsToTheAddress()
+    {
+        m_firm->db().exec(QStringLiteral("INSERT INTO clients.CONTACT (NUM_CLIENT, TYPE_CONTACT, NUM_ADR) VALUES "
+                                         "(2, 'tel', '0240000000'), (2, 'MAIL', 'b&b?x=1@exemple.fr')"));
+        QList<QUrl> sent;
+        TMDIChildClients::openUrl = [&sent](const QUrl &url) { sent << url; };
+        window().action(QStringLiteral("NavFirst"))->trigger();
+        window().action(QStringLiteral("NavNext"))->trigger();
+        store::Table &contact = m_module->contact();
+        QVERIFY(contact.locate(QStringLiteral("TYPE_CONTACT"), QStringLiteral("tel")));
+        QVERIFY(page().mailButton()->isHidden());
+        QVERIFY(contact.locate(QStringLiteral("TYPE_CONTACT"), QStringLiteral("MAIL")));
+        QVERIFY(!page().mailButton()->isHidden());
+        QTest::mouseClick(page().mailButton(), Qt::LeftButton);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().scheme(), QStringLiteral("mailto"));
+        // The address stays one address: its '?' does not start a query.
+        QCOMPARE(sent.first().path(), QStringLiteral("b&b?x=1@exemple.fr"));
+        QVERIFY(!sent.first().hasQuery());
+        m_firm->db().exec(QStringLiteral("DELETE FROM clients.CONTACT"));
+    }
+
+    void insertCreatesAClientThatBecomesCurrent()
+    {
+        clients::ui::CreateClientPrompts::error = [](QWidget *, const QString &message) { QFAIL(qPrintable(message)); };
+        int answered = 0;
+        answerInputBoxes({QStringLiteral("ZOLA"), QStringLiteral("40")}, &answered);
+        window().action(QStringLiteral("ButtonInserer"))->trigger();
+        QCOMPARE(answered, 2);
+        QCOMPARE(current(), 40);
+        QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")))->text(), QStringLiteral("ZOLA"));
+        m_firm->db().exec(QStringLiteral("DELETE FROM clients.CLIENTS WHERE NUM_CLIENT = 40"));
+    }
+};
+
+QTEST_MAIN(TestClientPage)
+#include "tst_clientpage.moc"
