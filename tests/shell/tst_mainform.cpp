@@ -126,7 +126,9 @@ private Q_SLOTS:
         QTest::newRow("introducers") << "&Impression|Divers|Rétrocessions commissions aux Apporteurs..."
                                      << "introducerCommissionsList" << false << false;
         QTest::newRow("od journal") << "&Compta|Ecritures du Journal d'O.D..." << "odJournal"
-                                    << false << false;
+                                    << true << false;
+        QTest::newRow("bank journal settings") << "&Compta|Paramètre Journal de Banque..." << "bankJournalSettings"
+                                               << true << false;
         QTest::newRow("deposit slips") << "&Compta|Remise de chèques / espèces..." << "depositSlips"
                                        << false << false;
         QTest::newRow("summary journal") << "&Compta|Edition|Journal Général Synthétique"

@@ -9,6 +9,8 @@
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
 #include "clients/RoutinesClients.h"
+#include "ledger/ui/JournalBanqueDlg.h"
+#include "ledger/ui/JournalDialogs.h"
 #include "policies/ui/GarDefFamProdDlg.h"
 #include "policies/ui/PolSansQuittDlg.h"
 #include "policies/ui/PollicitationDlg.h"
@@ -117,6 +119,18 @@ void TMainFormArdo::connectCommands()
     command("policiesWithoutReceipt", [this] { policies::ui::ShowNewPoliciesWithoutReceipt(m_db, this, {}); });
     command("pollicitations", [this] { policies::ui::ShowPollicitations(m_db, this); });
     command("familyDefaultGuarantees", [this] { policies::ui::ShowFamilyDefaultGuarantees(m_db, this); });
+    command("bankJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Bank, this); });
+    command("cashJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Cash, this); });
+    command("odJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Miscellaneous, this); });
+    command("salesJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Sales, this); });
+    command("bankJournalSettings", [this] {
+        if (!session().currentUser.canWriteAccounting()) {
+            QMessageBox::warning(this, kTitle, QStringLiteral("Accès à la comptabilité interdit."));
+            return;
+        }
+        ledger::ui::TModifJournauxBanqueDlg dialog(m_db, this);
+        dialog.exec();
+    });
     // The numbering mode is written at once; the checks then show what the table holds.
     for (const bool firstFree : {false, true})
         command(firstFree ? "clientNumberFirstFree" : "clientNumberAutoIncrement", [this, firstFree] {
