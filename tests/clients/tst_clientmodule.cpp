@@ -6,6 +6,7 @@
 #include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
+#include "support/TestData.h"
 #include "support/TestFirm.h"
 
 #include <QtTest>
@@ -16,21 +17,11 @@ using store::Table;
 
 namespace {
 
-void sql(Database &db, const QString &statement, const QVariantList &values = {}) { db.exec(statement, values); }
+using support::sql;
 
-int count(Database &db, const QString &statement, const QVariantList &values = {})
-{
-    return db.scalar(statement, values).toInt();
-}
+using support::count;
 
-QStringList texts(Database &db, const QString &statement, const QVariantList &values = {})
-{
-    QStringList result;
-    QSqlQuery q = db.exec(statement, values);
-    while (q.next())
-        result << q.value(0).toString();
-    return result;
-}
+using support::texts;
 
 QStringList column(Table &t, const QString &field)
 {
@@ -84,16 +75,7 @@ void addContacts(Database &db, int client, int n)
             {client, QStringLiteral("01 02 03 0%1").arg(i)});
 }
 
-template <typename F>
-QString refusalOf(F &&action)
-{
-    try {
-        action();
-    } catch (const store::StoreError &e) {
-        return e.text();
-    }
-    return QStringLiteral("(accepté)");
-}
+using support::refusalOf;
 
 // A module opened on client `client`.
 struct Module {

@@ -5,6 +5,7 @@
 #include "shell/Session.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
+#include "support/TestData.h"
 #include "support/TestFirm.h"
 
 #include <QtTest>
@@ -14,12 +15,9 @@ using store::Database;
 
 namespace {
 
-void sql(Database &db, const QString &statement, const QVariantList &values = {}) { db.exec(statement, values); }
+using support::sql;
 
-int count(Database &db, const QString &statement, const QVariantList &values = {})
-{
-    return db.scalar(statement, values).toInt();
-}
+using support::count;
 
 void addClient(Database &db, int number, const QString &nom = QStringLiteral("CLIENT"))
 {
@@ -44,38 +42,18 @@ int maxNumClient(Database &db)
     return count(db, QStringLiteral("SELECT MAX_NUM_CLIENT FROM configuration.Configuration"));
 }
 
-template <typename F>
-QString refusalOf(F &&action)
-{
-    try {
-        action();
-    } catch (const store::StoreError &e) {
-        return e.text();
-    }
-    return QStringLiteral("(accepté)");
-}
+using support::refusalOf;
 
 // Every table a client's number or account reaches, as text, to show that a refused or
 // failed event left each of them exactly as it was.
 QStringList snapshot(Database &db)
 {
-    static const char *const tables[] = {
+    return support::snapshot(db, {
         "clients.CLIENTS",   "clients.CONTACT",    "clients.PERMIS",     "clients.DISPONIBILITES",
         "clients.RELATIONS", "clients.PARRAIN",    "famille.FAMILLE",    "famille.HOBBIES", "banques.BANQUES",
         "polices.POLICES",   "compta.COMPTA",      "compta.COMPTAR",     "compta.PAIEMENT",
         "compta.NCOMPTE",    "compta.ACOMPTES",    "sinistres.SINISTRES", "animation.contacts",
-        "animation.courriers", "animation.actions", "configuration.Configuration"};
-    QStringList rows;
-    for (const char *table : tables) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
-        while (q.next()) {
-            QStringList values{QLatin1String(table)};
-            for (int i = 0; i < q.record().count(); ++i)
-                values << q.value(i).toString();
-            rows << values.join(QLatin1Char('|'));
-        }
-    }
-    return rows;
+        "animation.courriers", "animation.actions", "configuration.Configuration"});
 }
 
 // Where renumbering must leave no trace of the old number: table, field, and whether

@@ -10,6 +10,7 @@
 #include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
+#include "support/TestData.h"
 #include "support/TestFirm.h"
 
 #include <QtTest>
@@ -19,12 +20,9 @@ using store::Money;
 
 namespace {
 
-void sql(Database &db, const QString &statement, const QVariantList &values = {}) { db.exec(statement, values); }
+using support::sql;
 
-int count(Database &db, const QString &statement, const QVariantList &values = {})
-{
-    return db.scalar(statement, values).toInt();
-}
+using support::count;
 
 QString today() { return QDate::currentDate().toString(Qt::ISODate); }
 
@@ -63,37 +61,17 @@ int counter(Database &db) { return count(db, QStringLiteral("SELECT MAX_NUM_POLI
 
 int policyCount(Database &db) { return count(db, QStringLiteral("SELECT COUNT(*) FROM polices.POLICES")); }
 
-template <typename F>
-QString refusalOf(F &&action)
-{
-    try {
-        action();
-    } catch (const store::StoreError &e) {
-        return e.text();
-    }
-    return QStringLiteral("(accepté)");
-}
+using support::refusalOf;
 
 // Every table a policy number or a policy's client reaches, as text, to show that a
 // refused or failed event left each of them exactly as it was.
 QStringList snapshot(Database &db)
 {
-    static const char *const tables[] = {
+    return support::snapshot(db, {
         "polices.POLICES",  "polices.GARANTIES", "polices.POLLICIT",  "polices.AVENANTS",
         "polices.HISTORIQUE_AVTS", "polices.HISTORIQUE_BONUS", "compta.COMPTA", "compta.COMPTAR",
         "compta.PAIEMENT",  "compta.ACOMPTES",   "sinistres.SINISTRES", "banques.POLICES",
-        "configuration.Configuration", "codes_cab.POLLICITATION"};
-    QStringList rows;
-    for (const char *table : tables) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
-        while (q.next()) {
-            QStringList values{QLatin1String(table)};
-            for (int i = 0; i < q.record().count(); ++i)
-                values << q.value(i).toString();
-            rows << values.join(QLatin1Char('|'));
-        }
-    }
-    return rows;
+        "configuration.Configuration", "codes_cab.POLLICITATION"});
 }
 
 // Where a policy number is held: every table a rename must rewrite.

@@ -10,6 +10,7 @@
 #include "store/Database.h"
 #include "store/FrenchText.h"
 #include "store/Money.h"
+#include "support/TestData.h"
 #include "support/TestFirm.h"
 
 #include <QHash>
@@ -248,15 +249,6 @@ struct Books {
     }
 };
 
-template <typename F>
-QString refusalOf(F &&action)
-{
-    try {
-        action();
-    } catch (const store::StoreError &e) {
-        return e.text();
-    }
-    return QStringLiteral("(accepté)");
-}
+using support::refusalOf;
 
 }  // namespace books
