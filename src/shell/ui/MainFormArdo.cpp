@@ -23,6 +23,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLayout>
 #include <QToolBar>
 #include <QCloseEvent>
 #include <QMenu>
@@ -282,6 +283,14 @@ void TMainFormArdo::buildToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Every button must fit the fixed 800-pixel frame.
+    m_toolBar->setStyleSheet(QStringLiteral("QToolButton { padding-left: 0px; padding-right: 0px; margin: 0px; }"
+                                            " QToolBar::separator { width: 4px; }"));
+    m_toolBar->layout()->setSpacing(0);
+    QFont toolFont = m_toolBar->font();
+    if (toolFont.pointSizeF() > 8)
+        toolFont.setPointSizeF(toolFont.pointSizeF() - 1);
+    m_toolBar->setFont(toolFont);
 
     // Going back is not offered: the button stays disabled.
     addToolAction(QStringLiteral("ButtonRetour"), QStringLiteral("Retour"),
@@ -308,13 +317,13 @@ void TMainFormArdo::buildToolBar()
 
     m_searchEdit = new QLineEdit(m_toolBar);
     m_searchEdit->setObjectName(QStringLiteral("EditRechSimple"));
-    m_searchEdit->setFixedWidth(110);
+    m_searchEdit->setFixedWidth(74);
     m_toolBar->addWidget(m_searchEdit);
     m_searchFieldBox = new QComboBox(m_toolBar);
     m_searchFieldBox->setObjectName(QStringLiteral("ComboBoxChpsRechSimple"));
     m_searchFieldBox->setEditable(true);
     m_searchFieldBox->setInsertPolicy(QComboBox::NoInsert);
-    m_searchFieldBox->setFixedWidth(95);
+    m_searchFieldBox->setFixedWidth(94);
     m_searchFieldBox->installEventFilter(this);
     m_searchFieldBox->lineEdit()->installEventFilter(this);
     m_toolBar->addWidget(m_searchFieldBox);
@@ -323,6 +332,7 @@ void TMainFormArdo::buildToolBar()
     m_searchButton->setToolTip(QStringLiteral("Recherche simple"));
     m_searchButton->setStatusTip(QStringLiteral("Recherche simple"));
     m_searchButton->setDefault(true);
+    m_searchButton->setFixedWidth(48);
     m_searchButton->setEnabled(false);
     m_toolBar->addWidget(m_searchButton);
     connect(m_searchEdit, &QLineEdit::textChanged, this,
