@@ -3,6 +3,7 @@
 #include "controls/EditMask.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -406,6 +407,23 @@ int NeoRadioDlg(const QString &caption, const QString &message,
     if (chosenRadio)
         *chosenRadio = dialog.chosenRadio();
     return dialog.chosenButton();
+}
+
+bool InputQuery(QWidget *parent, const QString &objectName, const QString &caption, const QString &prompt,
+                QString &value)
+{
+    QInputDialog box(parent);
+    box.setObjectName(objectName);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Annuler"));
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    value = box.textValue();
+    return true;
 }
 
 bool MaskedInputQuery(const QString &caption, const QString &prompt, QString &value,

@@ -147,6 +147,11 @@ int NeoRadioDlg(const QString &caption, const QString &message,
 
 // Asks for one value through an edit mask. Returns true on "OK", `value` then holding what
 // was typed; on cancel `value` is left as it was.
+// A plain input box: a caption, a prompt and a default text, "OK" and "Annuler"; the
+// object name lets tests find it. False when cancelled, and `value` is left as it was.
+bool InputQuery(QWidget *parent, const QString &objectName, const QString &caption, const QString &prompt,
+                QString &value);
+
 bool MaskedInputQuery(const QString &caption, const QString &prompt, QString &value,
                       const QString &editMask);
 

@@ -140,23 +140,7 @@ void TConfirmCreationClientDlg::updateState()
 
 namespace {
 
-// An input box: a caption, a prompt and a default text. False when cancelled.
-bool inputBox(QWidget *parent, const QString &objectName, const QString &caption, const QString &prompt,
-              QString &value)
-{
-    QInputDialog box(parent);
-    box.setObjectName(objectName);
-    box.setInputMode(QInputDialog::TextInput);
-    box.setWindowTitle(caption);
-    box.setLabelText(prompt);
-    box.setTextValue(value);
-    box.setOkButtonText(QStringLiteral("OK"));
-    box.setCancelButtonText(QStringLiteral("Annuler"));
-    if (box.exec() != QDialog::Accepted)
-        return false;
-    value = box.textValue();
-    return true;
-}
+using controls::InputQuery;
 
 }  // namespace
 
@@ -168,7 +152,7 @@ int CreateClientDialogue(store::Database &db, QWidget *parent, int *existingClie
         requireClientsWrite();
 
         QString name;
-        if (!inputBox(parent, QStringLiteral("InputNomNouveauClient"), QStringLiteral("Nom du nouveau client"),
+        if (!InputQuery(parent, QStringLiteral("InputNomNouveauClient"), QStringLiteral("Nom du nouveau client"),
                       QStringLiteral("Entrez le nom du nouveau client : "), name))
             return -1;
         name = name.trimmed().toUpper();
@@ -194,7 +178,7 @@ int CreateClientDialogue(store::Database &db, QWidget *parent, int *existingClie
 
         const int proposal = proposedClientNumber(db);
         QString typed = proposal > 0 ? QString::number(proposal) : QString();
-        if (!inputBox(parent, QStringLiteral("InputNumeroClient"), QStringLiteral("Nouveau client"),
+        if (!InputQuery(parent, QStringLiteral("InputNumeroClient"), QStringLiteral("Nouveau client"),
                       QStringLiteral("Numéro de client"), typed))
             return -1;
         bool ok = false;

@@ -34,23 +34,7 @@ bool askYesNo(const QString &question, NeoDlgType type)
     return controls::NeoMessageDlg(caption, question, {QStringLiteral("Oui"), QStringLiteral("Non")}, type, 0, 1) == 0;
 }
 
-// An input box; false when cancelled.
-bool inputBox(QWidget *parent, const QString &objectName, const QString &caption, const QString &prompt,
-              QString &value)
-{
-    QInputDialog box(parent);
-    box.setObjectName(objectName);
-    box.setInputMode(QInputDialog::TextInput);
-    box.setWindowTitle(caption);
-    box.setLabelText(prompt);
-    box.setTextValue(value);
-    box.setOkButtonText(QStringLiteral("OK"));
-    box.setCancelButtonText(QStringLiteral("Annuler"));
-    if (box.exec() != QDialog::Accepted)
-        return false;
-    value = box.textValue();
-    return true;
-}
+using controls::InputQuery;
 
 int clientOfPolicy(store::Database &db, const QString &number)
 {
@@ -77,7 +61,7 @@ QString AskNewPolicyNumber(store::Database &db, QWidget *parent, const QString &
     }
     // Asked again, with the last answer, while it names a policy that exists.
     for (;;) {
-        if (!inputBox(parent, QStringLiteral("InputNumeroPolice"), QStringLiteral("Nouvelle Police"),
+        if (!InputQuery(parent, QStringLiteral("InputNumeroPolice"), QStringLiteral("Nouvelle Police"),
                       QStringLiteral("N° de police"), answer))
             return {};
         answer = answer.trimmed();
@@ -156,7 +140,7 @@ QString MigratePolicyCommand(store::Database &db, const QString &policyNumber, Q
             return {};
 
         QString typed;
-        if (!inputBox(parent, QStringLiteral("InputNouveauClient"), QStringLiteral("Nouveau client"),
+        if (!InputQuery(parent, QStringLiteral("InputNouveauClient"), QStringLiteral("Nouveau client"),
                       QStringLiteral("Entrez le numéro du nouveau client"), typed))
             return {};
         bool isNumber = false;
