@@ -1,5 +1,7 @@
 #include "admin/Demo.h"
 
+#include "clients/RoutinesClients.h"
+#include "shell/Session.h"
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
@@ -472,8 +474,18 @@ int monthsBetween(const QDate &from, const QDate &to)
 class RowWriter
 {
 public:
+    enum Mode { Insert, InsertUnlessExisting, UpdateByFirstColumn };
+
     RowWriter(store::Database &db, const QString &database, const QString &table, const QStringList &columns,
               bool skipExisting = false)
+        : RowWriter(db, database, table, columns, skipExisting ? InsertUnlessExisting : Insert)
+    {
+    }
+
+    // UpdateByFirstColumn completes rows a routine created: the first column finds the row,
+    // the others are set.
+    RowWriter(store::Database &db, const QString &database, const QString &table, const QStringList &columns,
+              Mode mode)
         : m_query(db.connection())
     {
         const store::TableDef *def = store::Catalogue::instance().table(database, table);
@@ -493,10 +505,18 @@ public:
             marks << m_placeholders.last();
         }
         db.attach(database);
-        const QString sql = QStringLiteral("INSERT INTO %1.\"%2\" (%3) VALUES (%4)%5")
-                                .arg(database, def->name, quoted.join(QStringLiteral(", ")),
-                                     marks.join(QStringLiteral(", ")),
-                                     skipExisting ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString());
+        QString sql;
+        if (mode == UpdateByFirstColumn) {
+            QStringList sets;
+            for (int i = 1; i < quoted.size(); ++i)
+                sets << quoted.at(i) + QStringLiteral(" = ") + marks.at(i);
+            sql = QStringLiteral("UPDATE %1.\"%2\" SET %3 WHERE %4 = %5")
+                      .arg(database, def->name, sets.join(QStringLiteral(", ")), quoted.first(), marks.first());
+        } else {
+            sql = QStringLiteral("INSERT INTO %1.\"%2\" (%3) VALUES (%4)%5")
+                      .arg(database, def->name, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                           mode == InsertUnlessExisting ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString());
+        }
         if (!m_query.prepare(sql))
             throw store::StoreError(store::StoreError::Engine, m_query.lastError().text());
     }
@@ -623,14 +643,16 @@ public:
     // Writes clients first to last in the caller's transaction.
     void writeClients(int first, int last)
     {
+        // Clients are created by the routine the screens use; their other fields follow.
         RowWriter clients(m_db, QStringLiteral("clients"), QStringLiteral("CLIENTS"),
                           {"NUM_CLIENT", "SUIVI_PAR", "DATE_ENTREE", "DATE_MODIF", "TITRE", "NOM", "PRENOM",
                            "ADRESSE1", "ADRESSE2", "CODE_POSTAL", "VILLE", "PAYS", "CSP", "SIT_FAMILLE",
                            "REGIME_SOC", "NE_LE", "SEXE", "ENFANTS", "GEOTYPE_1", "GEOTYPE_2", "PROFESSION",
                            "EMPLOYEUR", "SELECTION", "NUM_CLI_LIE", "NUM_COMPTE", "SAISI_PAR", "NOTES",
-                           "CAT_PROF", "TITRE2", "NOM2", "PRENOM2", "NUM_DOSSIER"});
-        RowWriter accounts(m_db, QStringLiteral("compta"), QStringLiteral("NCOMPTE"),
-                           {"NUM_COMPTE", "NUM_CLIENT", "LIB1", "LIB2", "DEBIT", "CREDIT", "SOLDE"}, true);
+                           "CAT_PROF", "TITRE2", "NOM2", "PRENOM2", "NUM_DOSSIER"},
+                          RowWriter::UpdateByFirstColumn);
+        RowWriter accounts(m_db, QStringLiteral("compta"), QStringLiteral("NCOMPTE"), {"NUM_COMPTE", "LIB2"},
+                           RowWriter::UpdateByFirstColumn);
         RowWriter contacts(m_db, QStringLiteral("clients"), QStringLiteral("CONTACT"),
                            {"NUM_CLIENT", "TYPE_CONTACT", "NOM", "NUM_ADR"});
         RowWriter family(m_db, QStringLiteral("famille"), QStringLiteral("FAMILLE"),
@@ -659,13 +681,14 @@ public:
             const std::vector<Member> members = makeMembers(c);
             std::vector<Policy> held = makePolicies(c);
 
+            clients::CreateClient(m_db, c.surname, c.number);
             clients.write({c.number, m_user, c.entry, c.modified, c.title, c.surname, c.firstName, c.address1,
                            textOrNull(c.address2), c.place.code, c.place.town, QStringLiteral("FR"),
                            utf8(c.profession->csp), c.familySituation, utf8(c.profession->regime), c.birth, c.sex,
                            c.children, c.buildingType, c.setting, c.professionName, textOrNull(c.employer), false,
                            c.number, c.account(), m_user, textOrNull(c.notes), utf8(c.profession->category),
                            textOrNull(c.title2), textOrNull(c.surname2), textOrNull(c.firstName2), c.number});
-            accounts.write({c.account(), c.number, c.surname, c.firstName, 0.0, 0.0, 0.0});
+            accounts.write({c.account(), c.firstName});
             writeContacts(contacts, c);
 
             int memberNumber = 0;
@@ -1151,6 +1174,9 @@ DemoResult fillDemoFirm(store::Database &db, int clientCount, const std::functio
     QString user = db.scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN ORDER BY NUM_SERIE LIMIT 1")).toString();
     if (user.isEmpty())
         user = QStringLiteral("ADMIN");
+    // The routines stamp and journal what they write under the firm's first account.
+    shell::session().currentUser.userName = user;
+    db.setUserName(user);
     const int firstClientMax = db.scalar(QStringLiteral("SELECT MAX_NUM_CLIENT FROM configuration.Configuration")).toInt();
     const int firstPolicyMax = db.scalar(QStringLiteral("SELECT MAX_NUM_POLICE FROM configuration.Configuration")).toInt();
 
@@ -1164,8 +1190,9 @@ DemoResult fillDemoFirm(store::Database &db, int clientCount, const std::functio
         progress(0, clientCount);
     for (int first = 1; first <= clientCount; first += BatchSize) {
         const int last = std::min(clientCount, first + BatchSize - 1);
-        store::Transaction tx(db, {QStringLiteral("clients"), QStringLiteral("famille"), QStringLiteral("banques"),
-                                   QStringLiteral("polices"), QStringLiteral("compta"), QStringLiteral("configuration")});
+        store::Transaction tx(db, {QStringLiteral("clients"), QStringLiteral("archive_clients"), QStringLiteral("famille"),
+                                   QStringLiteral("banques"), QStringLiteral("polices"), QStringLiteral("compta"),
+                                   QStringLiteral("configuration"), QStringLiteral("evenements")});
         writer.writeClients(first, last);
         // The counters follow what is written, so that the next client or policy created by
         // hand gets a free number even if a later batch fails.
