@@ -1,6 +1,7 @@
 #include "admin/Demo.h"
 
 #include "clients/RoutinesClients.h"
+#include "policies/RoutinesPolices.h"
 #include "shell/Session.h"
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
@@ -663,8 +664,9 @@ public:
                          "VILLE_BQE", "TEL_BQE", "CODE_BQE", "CODE_GUICH", "COMPTE", "CLE"});
         RowWriter paidPolicies(m_db, QStringLiteral("banques"), QStringLiteral("POLICES"),
                                {"NUM_COMPTE", "NUM_POLICE"});
-        RowWriter policies(m_db, QStringLiteral("polices"), QStringLiteral("POLICES"),
-                           {"NUM_POLICE", "NUM_CLIENT", "NUM_COMPTE", "NOM", "PRENOM", "NOM2", "PRENOM2",
+        // Policies are created by the routine the screens use, with the family's default
+        // guarantees; the demo's values fill the other fields.
+        const QStringList policyFields = {"NUM_POLICE", "NUM_CLIENT", "NUM_COMPTE", "NOM", "PRENOM", "NOM2", "PRENOM2",
                             "TIT_CONTRACTAN", "NOM_CONTRACTAN", "PRE_CONTRACTAN", "ADR_CONTRACTAN",
                             "ADR2_CONTRACTAN", "CP_CONTRACTAN", "VILLE_CONTRACTAN", "SELECTION", "SITUATION",
                             "CODE_MVT", "PORTEFEUILLE", "APPORTEUR", "DATE_REALI", "DATE_MODIF",
@@ -674,7 +676,7 @@ public:
                             "ENC_CONFIE", "PRELEV", "BANQUE", "PRIME_NETTE_AN", "PRIME_NETTE_FRA",
                             "PRIME_TTC_AN", "PRIME_TTC_FRA", "FRAIS_DOSSIER", "FRAIS_ECHEANCE",
                             "MONTANT_POLLICITATION", "PRIME_TTC_COMPT", "COM", "HONO_TTC", "TVA_HONO", "R1",
-                            "R2", "R3"});
+                            "R2", "R3"};
 
         for (int number = first; number <= last; ++number) {
             const Client c = makeClient(number);
@@ -721,7 +723,7 @@ public:
             }
 
             for (const Policy &p : held) {
-                policies.write({p.number, c.number, c.account(), c.surname, c.firstName, textOrNull(c.surname2),
+                createPolicy(c.number, policyFields, {p.number, c.number, c.account(), c.surname, c.firstName, textOrNull(c.surname2),
                                 textOrNull(c.firstName2), c.title, c.surname, c.firstName, c.address1,
                                 textOrNull(c.address2), c.place.code, c.place.town, false, p.situation,
                                 textOrNull(p.movement), utf8(p.family->portfolio), m_user, p.created, p.modified,
@@ -742,6 +744,18 @@ public:
     }
 
 private:
+    void createPolicy(int client, const QStringList &fields, const QVariantList &values)
+    {
+        policies::NewPolicy policy;
+        policy.clientNumber = client;
+        policy.number = values.first().toString();
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i) != QLatin1String("NUM_POLICE") && fields.at(i) != QLatin1String("NUM_CLIENT")
+                && !values.at(i).isNull())
+                policy.fields.insert(fields.at(i), values.at(i));
+        policies::CreatePolicy(m_db, policy);
+    }
+
     const ProfessionDef &pickProfession(int age)
     {
         if (age < 23 && m_dice.chance(70))
@@ -1191,8 +1205,9 @@ DemoResult fillDemoFirm(store::Database &db, int clientCount, const std::functio
     for (int first = 1; first <= clientCount; first += BatchSize) {
         const int last = std::min(clientCount, first + BatchSize - 1);
         store::Transaction tx(db, {QStringLiteral("clients"), QStringLiteral("archive_clients"), QStringLiteral("famille"),
-                                   QStringLiteral("banques"), QStringLiteral("polices"), QStringLiteral("compta"),
-                                   QStringLiteral("configuration"), QStringLiteral("evenements")});
+                                   QStringLiteral("banques"), QStringLiteral("polices"), QStringLiteral("archive_polices"),
+                                   QStringLiteral("compta"), QStringLiteral("configuration"), QStringLiteral("codes_cab"),
+                                   QStringLiteral("evenements")});
         writer.writeClients(first, last);
         // The counters follow what is written, so that the next client or policy created by
         // hand gets a free number even if a later batch fails.
