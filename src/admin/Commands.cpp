@@ -1,6 +1,7 @@
 #include "admin/Commands.h"
 
 #include "admin/Demo.h"
+#include "ledger/BookCheck.h"
 #include "shell/Passwords.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
@@ -42,7 +43,8 @@ const char *usageText =
     "Usage :\n"
     "  ardo-admin init DOSSIER [--admin NOM]     crée un cabinet vide (mot de passe demandé)\n"
     "  ardo-admin check DOSSIER                  contrôle tables, index et fichiers\n"
-    "  ardo-admin demo DOSSIER [--clients N]     remplit un cabinet de démonstration\n";
+    "  ardo-admin demo DOSSIER [--clients N]     remplit un cabinet de démonstration\n"
+    "  ardo-admin check-books DOSSIER            contrôle l'équilibre et les totaux de la comptabilité\n";
 
 // Reads one line from standard input; on a terminal, without echo.
 bool readSecretLine(const QString &prompt, QString *line)
@@ -101,6 +103,8 @@ int run(const QStringList &arguments)
             return runCheck(rest);
         if (verb == QLatin1String("demo"))
             return runDemo(rest);
+        if (verb == QLatin1String("check-books"))
+            return runCheckBooks(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {
@@ -155,6 +159,25 @@ int runCheck(const QStringList &arguments)
         return 1;
     }
     out() << "Aucune anomalie." << Qt::endl;
+    return 0;
+}
+
+int runCheckBooks(const QStringList &arguments)
+{
+    if (arguments.size() != 1)
+        return fail(QStringLiteral("indiquez le dossier du cabinet à contrôler.\n") + QString::fromLatin1(usageText));
+    const QString dir = arguments.first();
+    if (!QFileInfo(dir).isDir())
+        return fail(QStringLiteral("le dossier %1 est introuvable.").arg(dir));
+    store::Database db(dir);
+    const QStringList faults = ledger::checkBooks(db);
+    for (const QString &f : faults)
+        out() << f << "\n";
+    if (!faults.isEmpty()) {
+        out() << faults.size() << " anomalie(s) dans la comptabilité." << Qt::endl;
+        return 1;
+    }
+    out() << "Comptabilité équilibrée : chaque écriture balance et chaque compte égale ses lignes." << Qt::endl;
     return 0;
 }
 

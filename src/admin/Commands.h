@@ -11,5 +11,6 @@ int run(const QStringList &arguments);
 int runInit(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 int runDemo(const QStringList &arguments);
+int runCheckBooks(const QStringList &arguments);
 
 }  // namespace admin

@@ -1,5 +1,7 @@
 // ardo-admin as an administrator or a script uses it: init, check, and the refusals.
 
+#include "store/Database.h"
+
 #include <QtTest>
 
 class TestAdminCli : public QObject
@@ -48,6 +50,24 @@ private Q_SLOTS:
         const Result r = run({QStringLiteral("check"), root});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.out.contains(QStringLiteral("Base sinistres : fichier absent")), qPrintable(r.out));
+    }
+
+    void checkBooksOfANewFirmPassesAndADamagedOneFails()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/c");
+        QCOMPARE(run({QStringLiteral("init"), root}, "x\n").exitCode, 0);
+        Result r = run({QStringLiteral("check-books"), root});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains(QStringLiteral("Comptabilité équilibrée")));
+        {
+            store::Database db(root);
+            db.exec(QStringLiteral("INSERT INTO compta.PAIEMENT (NUM_COMPTE, DEBIT, CREDIT, CONTREPART) "
+                                   "VALUES ('51200001', 10, 0, 1)"));
+        }
+        r = run({QStringLiteral("check-books"), root});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("Écriture 1 déséquilibrée")), qPrintable(r.out));
     }
 
     void wrongUseIsRefusedInFrench_data()

@@ -10,6 +10,7 @@
 #include "store/Database.h"
 #include "store/FrenchText.h"
 #include "store/Money.h"
+#include "ledger/BookCheck.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
 
@@ -173,8 +174,6 @@ struct Books {
     QStringList faults()
     {
         QStringList out;
-        QMap<int, std::pair<Money, Money>> groups;
-        QHash<QString, std::pair<Money, Money>> accounts;
         QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_SERIE, NUM_COMPTE, MONTANT, DEBIT, CREDIT, DR, CONTREPART"
                                              " FROM compta.PAIEMENT ORDER BY NUM_SERIE"));
         while (q.next()) {
@@ -192,41 +191,10 @@ struct Books {
                 out << QStringLiteral("line %1: DR %2").arg(serial).arg(dr);
             if (group <= 0)
                 out << QStringLiteral("line %1: no CONTREPART").arg(serial);
-            groups[group].first += debit;
-            groups[group].second += credit;
-            auto &a = accounts[store::foldForCompare(q.value(1).toString())];
-            a.first += debit;
-            a.second += credit;
         }
-        for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-            if (it->first != it->second)
-                out << QStringLiteral("group %1: debit %2 credit %3")
-                           .arg(it.key())
-                           .arg(it->first.toString4(), it->second.toString4());
-
-        QSqlQuery c = db.exec(QStringLiteral("SELECT NUM_COMPTE, DEBIT, CREDIT, SOLDE FROM compta.NCOMPTE"));
-        QSet<QString> charted;
-        while (c.next()) {
-            const QString number = c.value(0).toString();
-            const QString key = store::foldForCompare(number);
-            charted.insert(key);
-            const Money debit = receipts::moneyOf(c.value(1));
-            const Money credit = receipts::moneyOf(c.value(2));
-            if (receipts::moneyOf(c.value(3)) != debit - credit)
-                out << QStringLiteral("account %1: SOLDE").arg(number);
-            const auto lines = accounts.value(key);
-            if (key == QLatin1String("odjourna")) {
-                if (debit - credit != lines.first - lines.second)
-                    out << QStringLiteral("account %1: balance %2").arg(number, (debit - credit).toString4());
-            } else if (debit != lines.first || credit != lines.second) {
-                out << QStringLiteral("account %1: totals %2/%3, lines %4/%5")
-                           .arg(number, debit.toString4(), credit.toString4(), lines.first.toString4(),
-                                lines.second.toString4());
-            }
-        }
-        for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
-            if (!charted.contains(it.key()))
-                out << QStringLiteral("lines on %1, not in the chart").arg(it.key());
+        // Balanced groups, charted accounts and totals equal to the lines: the check a
+        // firm runs on its own books.
+        out << ledger::checkBooks(db);
         return out;
     }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+namespace store {
+class Database;
+}
+
+namespace ledger {
+
+// Whether the books hold together: every group of lines (CONTREPART) balances, every line
+// is on an account of the chart, and every account's totals equal the sum of its lines.
+// The O.D. journal's clearing account ("ODJOURNA"), which the postings move without
+// lines, is compared by its balance. Returns one French line per fault; empty
+// when the books are sound. Amounts are added in Money, to the ten-thousandth.
+QStringList checkBooks(store::Database &db);
+
+}  // namespace ledger
