@@ -2,12 +2,14 @@
 
 #include "admin/Demo.h"
 #include "ledger/BookCheck.h"
+#include "ledger/JournalExport.h"
 #include "shell/Passwords.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
 #include "store/Schema.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -44,7 +46,9 @@ const char *usageText =
     "  ardo-admin init DOSSIER [--admin NOM]     crée un cabinet vide (mot de passe demandé)\n"
     "  ardo-admin check DOSSIER                  contrôle tables, index et fichiers\n"
     "  ardo-admin demo DOSSIER [--clients N]     remplit un cabinet de démonstration\n"
-    "  ardo-admin check-books DOSSIER            contrôle l'équilibre et les totaux de la comptabilité\n";
+    "  ardo-admin check-books DOSSIER            contrôle l'équilibre et les totaux de la comptabilité\n"
+    "  ardo-admin export-journal DOSSIER --format hledger [--from D] [--to D] [--output FICHIER]\n"
+    "                                            écrit les écritures en journal texte (dates jj/mm/aaaa ou aaaa-mm-jj)\n";
 
 // Reads one line from standard input; on a terminal, without echo.
 bool readSecretLine(const QString &prompt, QString *line)
@@ -105,6 +109,8 @@ int run(const QStringList &arguments)
             return runDemo(rest);
         if (verb == QLatin1String("check-books"))
             return runCheckBooks(rest);
+        if (verb == QLatin1String("export-journal"))
+            return runExportJournal(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {
@@ -178,6 +184,65 @@ int runCheckBooks(const QStringList &arguments)
         return 1;
     }
     out() << "Comptabilité équilibrée : chaque écriture balance et chaque compte égale ses lignes." << Qt::endl;
+    return 0;
+}
+
+namespace {
+// A date typed as dd/mm/yyyy or yyyy-mm-dd; invalid otherwise.
+QDate typedDate(const QString &text)
+{
+    QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(text, Qt::ISODate);
+    return d;
+}
+}  // namespace
+
+int runExportJournal(const QStringList &arguments)
+{
+    QString dir, format, output;
+    QDate from, to;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString a = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--format") && hasValue)
+            format = arguments.at(++i);
+        else if ((a == QLatin1String("--from") || a == QLatin1String("--to")) && hasValue) {
+            const QDate d = typedDate(arguments.at(++i));
+            if (!d.isValid())
+                return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(arguments.at(i)));
+            (a == QLatin1String("--from") ? from : to) = d;
+        } else if (a == QLatin1String("--output") && hasValue)
+            output = arguments.at(++i);
+        else if (a.startsWith(QLatin1String("--")))
+            return fail(QStringLiteral("option inconnue : %1").arg(a));
+        else if (dir.isEmpty())
+            dir = a;
+        else
+            return fail(QStringLiteral("argument en trop : %1").arg(a));
+    }
+    if (dir.isEmpty())
+        return fail(QStringLiteral("indiquez le dossier du cabinet.\n") + QString::fromLatin1(usageText));
+    if (format != QLatin1String("hledger"))
+        return fail(QStringLiteral("format inconnu : « %1 » (seul « hledger » est proposé).").arg(format));
+    if (from.isValid() && to.isValid() && to < from)
+        return fail(QStringLiteral("la période se termine avant de commencer."));
+    if (!QFileInfo(dir).isDir())
+        return fail(QStringLiteral("le dossier %1 est introuvable.").arg(dir));
+    store::Database db(dir);
+    if (output.isEmpty()) {
+        ledger::exportHledgerJournal(db, out(), from, to);
+        return 0;
+    }
+    // Written under a temporary name and renamed when complete.
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return fail(QStringLiteral("impossible d'écrire %1 : %2").arg(output, file.errorString()));
+    QTextStream stream(&file);
+    const int entries = ledger::exportHledgerJournal(db, stream, from, to);
+    if (!file.commit())
+        return fail(QStringLiteral("impossible d'écrire %1 : %2").arg(output, file.errorString()));
+    err() << entries << " écriture(s) exportée(s) dans " << output << Qt::endl;
     return 0;
 }
 

@@ -12,5 +12,6 @@ int runInit(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 int runDemo(const QStringList &arguments);
 int runCheckBooks(const QStringList &arguments);
+int runExportJournal(const QStringList &arguments);
 
 }  // namespace admin
