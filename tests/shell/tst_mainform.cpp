@@ -144,6 +144,7 @@ private Q_SLOTS:
         QTest::newRow("product list") << "&Listes et codes|Liste des Produits..." << "products" << true << false;
         QTest::newRow("company list") << "&Listes et codes|Liste des Compagnies..." << "companies" << false << false;
         QTest::newRow("firm parameters") << "A&dministration|Paramètres cabinet..." << "firmParameters" << true << false;
+        QTest::newRow("check books") << "A&dministration|Vérifier la comptabilité" << "checkBooks" << true << false;
         QTest::newRow("restructure") << "A&dministration|Restructurer les tables" << "restructureTables"
                                      << false << false;
         QTest::newRow("backup letters") << "A&dministration|Sauvegarde|Courriers" << "backupLetters"
@@ -410,6 +411,34 @@ private Q_SLOTS:
         actionAt(w, {"&Aide", "&A propos..."})->trigger();
         QCOMPARE(title, QStringLiteral("A propos de Ardane"));
         QVERIFY(text.contains(QStringLiteral("Ardane")));
+    }
+
+    void checkingTheBooksTellsWhatIsWrong()
+    {
+        TMainFormArdo &w = window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto runCheck = [&w] {
+            QString text, details;
+            QTimer::singleShot(0, [&text, &details] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    text = box->text();
+                    details = box->detailedText();
+                    box->accept();
+                } else if (QWidget *other = QApplication::activeModalWidget()) {
+                    other->close();
+                }
+            });
+            actionAt(w, {"A&dministration", "Vérifier la comptabilité"})->trigger();
+            return text + QLatin1Char('|') + details;
+        };
+        QVERIFY(runCheck().startsWith(QStringLiteral("La comptabilité est équilibrée")));
+        m_firm->db().exec(QStringLiteral("INSERT INTO compta.PAIEMENT (NUM_COMPTE, DEBIT, CREDIT, CONTREPART) "
+                                         "VALUES ('51200001', 10, 0, 77)"));
+        const QString result = runCheck();
+        m_firm->db().exec(QStringLiteral("DELETE FROM compta.PAIEMENT WHERE CONTREPART = 77"));
+        QVERIFY2(result.contains(QStringLiteral("Écriture 77 déséquilibrée")), qPrintable(result));
+        QVERIFY(result.startsWith(QStringLiteral("2 anomalie(s)")));
     }
 };
 

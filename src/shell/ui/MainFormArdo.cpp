@@ -9,6 +9,7 @@
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
 #include "clients/RoutinesClients.h"
+#include "ledger/BookCheck.h"
 #include "ledger/ui/JournalBanqueDlg.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "policies/ui/GarDefFamProdDlg.h"
@@ -124,6 +125,7 @@ void TMainFormArdo::connectCommands()
     command("cashJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Cash, this); });
     command("odJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Miscellaneous, this); });
     command("salesJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Sales, this); });
+    command("checkBooks", [this] { checkBooks(); });
     command("bankJournalSettings", [this] {
         if (!session().currentUser.canWriteAccounting()) {
             QMessageBox::warning(this, kTitle, QStringLiteral("Accès à la comptabilité interdit."));
@@ -249,6 +251,33 @@ void TMainFormArdo::changeWelcomeMessage()
     if (!session().currentUser.administrator || !onChangeWelcomeMessage)
         return;
     onChangeWelcomeMessage();
+}
+
+void TMainFormArdo::checkBooks()
+{
+    if (!session().currentUser.canReadAccounting()) {
+        QMessageBox::warning(this, kTitle, QStringLiteral("Accès à la comptabilité interdit."));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList faults;
+    try {
+        faults = ledger::checkBooks(m_db);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    QMessageBox box(faults.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                    QStringLiteral("Vérifier la comptabilité"),
+                    faults.isEmpty() ? QStringLiteral("La comptabilité est équilibrée : chaque écriture balance et "
+                                                      "chaque compte égale la somme de ses lignes.")
+                                     : QStringLiteral("%1 anomalie(s) dans la comptabilité.").arg(faults.size()),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("checkBooksBox"));
+    if (!faults.isEmpty())
+        box.setDetailedText(faults.join(QLatin1Char('\n')));
+    box.exec();
 }
 
 void TMainFormArdo::showAbout()

@@ -119,6 +119,7 @@ private:
     void changeUser();
     void manageAccounts();
     void changeWelcomeMessage();
+    void checkBooks();
     void showAbout();
     void buildToolBar();
     void addChild(TMDIChild *child);

@@ -95,6 +95,7 @@ const std::vector<MenuEntry> kMainMenu = {
     {E::Separator, "Administration", "", ""},
     {E::Action, "Administration", "restructureTables", "Restructurer les tables"},
     {E::Action, "Administration", "compactTables", "Compactage des tables"},
+    {E::Action, "Administration", "checkBooks", "Vérifier la comptabilité"},
     {E::Menu, "Administration", "backupMenu", "Sauvegarde"},
     {E::Action, "backupMenu", "backupTables", "Tables"},
     {E::Action, "backupMenu", "backupArchives", "Archives"},
