@@ -375,18 +375,19 @@ void Table::fetchPage(int position)
 void Table::readCurrentIntoBuffer()
 {
     const int n = int(m_def->fields.size());
-    m_buffer = QVector<QVariant>(n);
-    m_original = QVector<QVariant>(n);
-    m_converted = QVector<bool>(n, true);
-    if (m_currentId < 0)
-        return;
-    const Row *row = rowFor(m_currentId, m_position);
+    const Row *row = m_currentId < 0 ? nullptr : rowFor(m_currentId, m_position);
     if (!row) {
         m_currentId = -1;
+        m_buffer = QVector<QVariant>(n);
+        m_original = QVector<QVariant>(n);
+        m_converted = QVector<bool>(n, true);
         return;
     }
+    // Moving row to row: the buffer keeps its storage; nothing is converted until read.
     m_original = row->values;
-    m_converted.fill(false);
+    if (m_buffer.size() != n)
+        m_buffer.resize(n);
+    m_converted.fill(false, n);
 }
 
 void Table::convertAll() const
