@@ -157,7 +157,7 @@ private Q_SLOTS:
         QTest::newRow("document manager") << "&Outils|&Gestionnaire de documents" << "documentManager"
                                           << false << false;
         QTest::newRow("report generator") << "&Outils|Modules supplémentaires|Générateur d'états"
-                                          << "reportGenerator" << false << false;
+                                          << "reportGenerator" << true << false;
         QTest::newRow("receipt search") << "&Outils|Rechercher|Une Quittance..." << "searchReceipt"
                                         << false << false;
         QTest::newRow("archive current") << "A&rchives|&Archiver le fichier actuel" << "archiveCurrent"
@@ -411,6 +411,25 @@ private Q_SLOTS:
         actionAt(w, {"&Aide", "&A propos..."})->trigger();
         QCOMPARE(title, QStringLiteral("A propos de Ardane"));
         QVERIFY(text.contains(QStringLiteral("Ardane")));
+    }
+
+    void missingReportGeneratorIsSaid()
+    {
+        // No "quarvel" beside the test program.
+        TMainFormArdo &w = window();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QString text;
+        QTimer::singleShot(0, [&text] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+            } else if (QWidget *other = QApplication::activeModalWidget()) {
+                other->close();
+            }
+        });
+        w.action(QStringLiteral("reportGenerator"))->trigger();
+        QCOMPARE(text, QStringLiteral("Module non-installé"));
     }
 
     void checkingTheBooksTellsWhatIsWrong()

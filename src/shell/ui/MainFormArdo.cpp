@@ -20,6 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -126,6 +129,7 @@ void TMainFormArdo::connectCommands()
     command("odJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Miscellaneous, this); });
     command("salesJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Sales, this); });
     command("checkBooks", [this] { checkBooks(); });
+    command("reportGenerator", [this] { startReportGenerator(); });
     command("bankJournalSettings", [this] {
         if (!session().currentUser.canWriteAccounting()) {
             QMessageBox::warning(this, kTitle, QStringLiteral("Accès à la comptabilité interdit."));
@@ -251,6 +255,17 @@ void TMainFormArdo::changeWelcomeMessage()
     if (!session().currentUser.administrator || !onChangeWelcomeMessage)
         return;
     onChangeWelcomeMessage();
+}
+
+void TMainFormArdo::startReportGenerator()
+{
+    // The report generator is a program of its own, beside this one; it takes no argument.
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quarvel"));
+    if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {})) {
+        QMessageBox box(QMessageBox::Critical, kTitle, QStringLiteral("Module non-installé"), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("moduleMissingBox"));
+        box.exec();
+    }
 }
 
 void TMainFormArdo::checkBooks()

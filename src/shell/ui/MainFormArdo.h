@@ -120,6 +120,7 @@ private:
     void manageAccounts();
     void changeWelcomeMessage();
     void checkBooks();
+    void startReportGenerator();
     void showAbout();
     void buildToolBar();
     void addChild(TMDIChild *child);
