@@ -262,6 +262,32 @@ private Q_SLOTS:
         QVERIFY(!search->isEnabled());
     }
 
+    void aPolicyNumberOrRiskFindsItsClient_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("policy number, other case") << "N° police" << "an00042" << 2;
+        QTest::newRow("policy number prefix") << "N° police" << "AN0004" << 2;
+        QTest::newRow("last character wrong") << "N° police" << "AN00099" << 5;
+        QTest::newRow("risk prefix") << "Risque" << "peugeot" << 4;
+    }
+    void aPolicyNumberOrRiskFindsItsClient()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, expected);
+        m_firm->db().exec(QStringLiteral("DELETE FROM polices.POLICES"));
+        m_firm->db().exec(QStringLiteral("INSERT INTO polices.POLICES (NUM_POLICE, NUM_CLIENT, RISQUE) VALUES "
+                                         "('AN00042', 2, 'RENAULT CLIO'), ('AN00090', 5, 'MAISON'), "
+                                         "('AN00100', 1, 'APPARTEMENT'), ('MDL-7', 4, 'PEUGEOT 208')"));
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 3));
+        window().searchFieldBox()->setCurrentText(field);
+        window().searchEdit()->setText(typed);
+        QTest::mouseClick(window().searchButton(), Qt::LeftButton);
+        QCOMPARE(current(), expected);
+    }
+
     void theArrowKeysMoveTheCurrentClient_data()
     {
         QTest::addColumn<int>("key");

@@ -647,10 +647,36 @@ bool TMainFormArdo::simpleSearch()
             const int number = text.toInt(&ok);
             return ok && table->locate(QStringLiteral("NUM_CLIENT"), number);
         }
+        if (child == m_clientsChild
+            && (child->searchField == QStringLiteral("N° police") || child->searchField == QLatin1String("Risque"))) {
+            const QVariant client = clientOfNearestPolicy(
+                child->searchField == QLatin1String("Risque") ? QStringLiteral("RISQUE") : QStringLiteral("NUM_POLICE"),
+                text);
+            return client.isValid() && table->locate(QStringLiteral("NUM_CLIENT"), client);
+        }
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }
     return false;
+}
+
+QVariant TMainFormArdo::clientOfNearestPolicy(const QString &field, const QString &text)
+{
+    // The policy whose field equals the text, else the first one beginning with it; the
+    // text is then shortened by its last character until something matches. `field` is
+    // NUM_POLICE or RISQUE, never typed.
+    const QString exact = QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE %1 = ? COLLATE FR "
+                                         "ORDER BY %1 COLLATE FR LIMIT 1").arg(field);
+    const QString prefix = QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE %1 >= ? COLLATE FR "
+                                          "AND %1 < ? COLLATE FR ORDER BY %1 COLLATE FR LIMIT 1").arg(field);
+    for (QString t = text; !t.isEmpty(); t.chop(1)) {
+        QVariant client = m_db.scalar(exact, {t});
+        if (!client.isValid())
+            client = m_db.scalar(prefix, {t, t + QChar(0xFFFF)});
+        if (client.isValid())
+            return client;
+    }
+    return {};
 }
 
 void TMainFormArdo::insertRecord()

@@ -121,6 +121,7 @@ private:
     void changeWelcomeMessage();
     void checkBooks();
     void startReportGenerator();
+    QVariant clientOfNearestPolicy(const QString &field, const QString &text);
     void showAbout();
     void buildToolBar();
     void addChild(TMDIChild *child);
