@@ -413,6 +413,31 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Ardane")));
     }
 
+    void archiveEntryNamesTheRecordInFront_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("clients") << 1 << true << "&Archiver le Client actuel";
+        QTest::newRow("policies") << 2 << true << "&Archiver la Police actuelle";
+        QTest::newRow("claims") << 3 << false << "";
+    }
+    void archiveEntryNamesTheRecordInFront()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, visible);
+        QFETCH(QString, caption);
+        TMainFormArdo &w = window();
+        const int before = shell::session().activeMode;
+        shell::session().activeMode = mode;
+        Q_EMIT w.menu(QStringLiteral("Archives"))->aboutToShow();
+        shell::session().activeMode = before;
+        QAction *archive = w.action(QStringLiteral("archiveCurrent"));
+        QCOMPARE(archive->isVisible(), visible);
+        if (visible)
+            QCOMPARE(archive->text(), caption);
+    }
+
     void missingReportGeneratorIsSaid()
     {
         // No "quarvel" beside the test program.

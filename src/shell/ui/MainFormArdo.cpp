@@ -130,6 +130,14 @@ void TMainFormArdo::connectCommands()
     command("salesJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Sales, this); });
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
+    // The archive entry names the record kind in front, and only clients and policies.
+    connect(menu(QStringLiteral("Archives")), &QMenu::aboutToShow, this, [this] {
+        QAction *archive = action(QStringLiteral("archiveCurrent"));
+        const int mode = session().activeMode;
+        archive->setVisible(mode == 1 || mode == 2);
+        archive->setText(mode == 2 ? QStringLiteral("&Archiver la Police actuelle")
+                                   : QStringLiteral("&Archiver le Client actuel"));
+    });
     command("bankJournalSettings", [this] {
         if (!session().currentUser.canWriteAccounting()) {
             QMessageBox::warning(this, kTitle, QStringLiteral("Accès à la comptabilité interdit."));
