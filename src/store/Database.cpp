@@ -423,21 +423,27 @@ int Database::execCount(const QString &sql, const QVariantList &values)
 void Database::begin(const QStringList &databases)
 {
     if (m_transactionDepth == 0 && !databases.isEmpty() && databases.size() <= MaxAttached) {
-        // Only the named databases stay attached, so that the immediate lock is taken on
-        // them alone and room is left for any other the event reaches.
+        // The named databases are attached first; the least used others are detached
+        // only as far as needed to leave room for a database the event reaches unnamed
+        // (nothing can be detached once the transaction holds its locks).
         QStringList wanted;
         for (const QString &a : databases)
             wanted << a.toLower();
-        m_statements.clear();
-        finalizeRawStatements();
-        for (const QString &alias : QStringList(m_attached)) {
-            if (wanted.contains(alias))
+        ensureAttached(wanted);
+        for (int i = 0; i < m_attached.size() && m_attached.size() > MaxAttached - 2;) {
+            const QString alias = m_attached.at(i);
+            if (wanted.contains(alias)) {
+                ++i;
                 continue;
+            }
+            m_statements.clear();
+            finalizeRawStatements();
             QSqlQuery q(connection());
             if (q.exec(QStringLiteral("DETACH DATABASE \"%1\"").arg(alias)))
-                m_attached.removeAll(alias);
+                m_attached.removeAt(i);
+            else
+                ++i;
         }
-        ensureAttached(wanted);
         exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else if (m_transactionDepth == 0)
         exec(QStringLiteral("BEGIN"));

@@ -53,8 +53,9 @@ public:
     bool databaseExists(const QString &alias) const;
 
     // Transactions; prefer the Transaction guard. An outermost transaction that names its
-    // databases takes their write locks at once (two copies posting at the same moment
-    // wait for each other instead of failing); the others take them on first write.
+    // databases attaches them and takes the write locks of the attached databases at once
+    // (two copies posting at the same moment wait for each other instead of failing); a
+    // transaction that names none takes them on first write.
     void begin(const QStringList &databases = {});
     void commit();
     void rollback();
