@@ -9,6 +9,7 @@
 #include "store/Schema.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSaveFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -120,74 +121,59 @@ int run(const QStringList &arguments)
     return 2;
 }
 
-int runInit(const QStringList &arguments)
-{
+namespace {
+
+// The words of a verb: one folder and the options it knows, each followed by its value.
+struct Arguments {
     QString dir;
-    store::FirmSetup setup;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString a = arguments.at(i);
-        if (a == QLatin1String("--admin") && i + 1 < arguments.size())
-            setup.adminName = arguments.at(++i);
-        else if (a.startsWith(QLatin1String("--")))
-            return fail(QStringLiteral("option inconnue : %1").arg(a));
-        else if (dir.isEmpty())
-            dir = a;
+    QHash<QString, QString> options;
+    QString error;   // French, empty when the words are right
+};
+
+Arguments parseArguments(const QStringList &words, const QStringList &valueOptions)
+{
+    Arguments a;
+    for (int i = 0; i < words.size() && a.error.isEmpty(); ++i) {
+        const QString w = words.at(i);
+        if (valueOptions.contains(w) && i + 1 < words.size())
+            a.options.insert(w, words.at(++i));
+        else if (w.startsWith(QLatin1String("--")))
+            a.error = QStringLiteral("option inconnue : %1").arg(w);
+        else if (a.dir.isEmpty())
+            a.dir = w;
         else
-            return fail(QStringLiteral("argument en trop : %1").arg(a));
+            a.error = QStringLiteral("argument en trop : %1").arg(w);
     }
-    if (dir.isEmpty())
-        return fail(QStringLiteral("indiquez le dossier du cabinet à créer.\n") + QString::fromLatin1(usageText));
-    if (setup.adminName.trimmed().isEmpty())
-        return fail(QStringLiteral("le nom de l'administrateur ne peut pas être vide."));
-    QString password;
-    if (!readNewPassword(&password))
-        return fail(QStringLiteral("mot de passe de l'administrateur non saisi : rien n'a été créé."));
-    setup.adminPasswordHash = shell::hashPassword(password);
-    store::createFirm(dir, setup);
-    out() << "Cabinet créé dans " << QDir::toNativeSeparators(QFileInfo(dir).absoluteFilePath())
-          << " (administrateur : " << setup.adminName << ")." << Qt::endl;
-    return 0;
+    return a;
 }
 
-int runCheck(const QStringList &arguments)
+// The folder of an existing firm, or the French reason it cannot be used.
+QString firmFolderError(const Arguments &a, const QString &missingFolder, const QString &notFound)
 {
-    if (arguments.size() != 1)
-        return fail(QStringLiteral("indiquez le dossier du cabinet à contrôler.\n") + QString::fromLatin1(usageText));
-    const QString dir = arguments.first();
-    if (!QFileInfo(dir).isDir())
-        return fail(QStringLiteral("le dossier %1 est introuvable.").arg(dir));
-    store::Database db(dir);
-    const QStringList problems = store::Schema::check(db);
-    for (const QString &p : problems)
-        out() << p << "\n";
-    if (!problems.isEmpty()) {
-        out() << problems.size() << " anomalie(s)." << Qt::endl;
-        return 1;
-    }
-    out() << "Aucune anomalie." << Qt::endl;
-    return 0;
+    if (!a.error.isEmpty())
+        return a.error;
+    if (a.dir.isEmpty())
+        return missingFolder + QLatin1Char('\n') + QString::fromUtf8(usageText);
+    if (!QFileInfo(a.dir).isDir())
+        return notFound.arg(a.dir);
+    return {};
 }
 
-int runCheckBooks(const QStringList &arguments)
+const QString folderNotFound = QStringLiteral("le dossier %1 est introuvable.");
+
+// Prints one line per fault and the summary; exit code 1 when there is any fault.
+int reportFaults(const QStringList &faults, const QString &faultSummary, const QString &soundText)
 {
-    if (arguments.size() != 1)
-        return fail(QStringLiteral("indiquez le dossier du cabinet à contrôler.\n") + QString::fromLatin1(usageText));
-    const QString dir = arguments.first();
-    if (!QFileInfo(dir).isDir())
-        return fail(QStringLiteral("le dossier %1 est introuvable.").arg(dir));
-    store::Database db(dir);
-    const QStringList faults = ledger::checkBooks(db);
     for (const QString &f : faults)
         out() << f << "\n";
     if (!faults.isEmpty()) {
-        out() << faults.size() << " anomalie(s) dans la comptabilité." << Qt::endl;
+        out() << faults.size() << faultSummary << Qt::endl;
         return 1;
     }
-    out() << "Comptabilité équilibrée : chaque écriture balance et chaque compte égale ses lignes." << Qt::endl;
+    out() << soundText << Qt::endl;
     return 0;
 }
 
-namespace {
 // A date typed as dd/mm/yyyy or yyyy-mm-dd; invalid otherwise.
 QDate typedDate(const QString &text)
 {
@@ -196,40 +182,77 @@ QDate typedDate(const QString &text)
         d = QDate::fromString(text, Qt::ISODate);
     return d;
 }
+
 }  // namespace
+
+int runInit(const QStringList &arguments)
+{
+    const Arguments a = parseArguments(arguments, {QStringLiteral("--admin")});
+    if (!a.error.isEmpty())
+        return fail(a.error);
+    if (a.dir.isEmpty())
+        return fail(QStringLiteral("indiquez le dossier du cabinet à créer.\n") + QString::fromUtf8(usageText));
+    store::FirmSetup setup;
+    setup.adminName = a.options.value(QStringLiteral("--admin"), setup.adminName);
+    if (setup.adminName.trimmed().isEmpty())
+        return fail(QStringLiteral("le nom de l'administrateur ne peut pas être vide."));
+    QString password;
+    if (!readNewPassword(&password))
+        return fail(QStringLiteral("mot de passe de l'administrateur non saisi : rien n'a été créé."));
+    setup.adminPasswordHash = shell::hashPassword(password);
+    store::createFirm(a.dir, setup);
+    out() << "Cabinet créé dans " << QDir::toNativeSeparators(QFileInfo(a.dir).absoluteFilePath())
+          << " (administrateur : " << setup.adminName << ")." << Qt::endl;
+    return 0;
+}
+
+int runCheck(const QStringList &arguments)
+{
+    const Arguments a = parseArguments(arguments, {});
+    if (const QString e = firmFolderError(a, QStringLiteral("indiquez le dossier du cabinet à contrôler."), folderNotFound);
+        !e.isEmpty())
+        return fail(e);
+    store::Database db(a.dir);
+    return reportFaults(store::Schema::check(db), QStringLiteral(" anomalie(s)."), QStringLiteral("Aucune anomalie."));
+}
+
+int runCheckBooks(const QStringList &arguments)
+{
+    const Arguments a = parseArguments(arguments, {});
+    if (const QString e = firmFolderError(a, QStringLiteral("indiquez le dossier du cabinet à contrôler."), folderNotFound);
+        !e.isEmpty())
+        return fail(e);
+    store::Database db(a.dir);
+    return reportFaults(ledger::checkBooks(db), QStringLiteral(" anomalie(s) dans la comptabilité."),
+                        QStringLiteral("Comptabilité équilibrée : chaque écriture balance et chaque compte égale ses "
+                                       "lignes."));
+}
 
 int runExportJournal(const QStringList &arguments)
 {
-    QString dir, format, output;
+    const Arguments a = parseArguments(arguments, {QStringLiteral("--format"), QStringLiteral("--from"),
+                                                   QStringLiteral("--to"), QStringLiteral("--output")});
+    if (!a.error.isEmpty())
+        return fail(a.error);
     QDate from, to;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString a = arguments.at(i);
-        const bool hasValue = i + 1 < arguments.size();
-        if (a == QLatin1String("--format") && hasValue)
-            format = arguments.at(++i);
-        else if ((a == QLatin1String("--from") || a == QLatin1String("--to")) && hasValue) {
-            const QDate d = typedDate(arguments.at(++i));
-            if (!d.isValid())
-                return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(arguments.at(i)));
-            (a == QLatin1String("--from") ? from : to) = d;
-        } else if (a == QLatin1String("--output") && hasValue)
-            output = arguments.at(++i);
-        else if (a.startsWith(QLatin1String("--")))
-            return fail(QStringLiteral("option inconnue : %1").arg(a));
-        else if (dir.isEmpty())
-            dir = a;
-        else
-            return fail(QStringLiteral("argument en trop : %1").arg(a));
+    for (const auto &[option, date] : {std::pair{QStringLiteral("--from"), &from}, std::pair{QStringLiteral("--to"), &to}}) {
+        if (!a.options.contains(option))
+            continue;
+        *date = typedDate(a.options.value(option));
+        if (!date->isValid())
+            return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(a.options.value(option)));
     }
-    if (dir.isEmpty())
-        return fail(QStringLiteral("indiquez le dossier du cabinet.\n") + QString::fromLatin1(usageText));
+    const QString format = a.options.value(QStringLiteral("--format"));
+    const QString output = a.options.value(QStringLiteral("--output"));
+    if (a.dir.isEmpty())
+        return fail(QStringLiteral("indiquez le dossier du cabinet.\n") + QString::fromUtf8(usageText));
     if (format != QLatin1String("hledger"))
         return fail(QStringLiteral("format inconnu : « %1 » (seul « hledger » est proposé).").arg(format));
     if (from.isValid() && to.isValid() && to < from)
         return fail(QStringLiteral("la période se termine avant de commencer."));
-    if (!QFileInfo(dir).isDir())
-        return fail(QStringLiteral("le dossier %1 est introuvable.").arg(dir));
-    store::Database db(dir);
+    if (const QString e = firmFolderError(a, {}, folderNotFound); !e.isEmpty())
+        return fail(e);
+    store::Database db(a.dir);
     if (output.isEmpty()) {
         ledger::exportHledgerJournal(db, out(), from, to);
         return 0;
@@ -248,27 +271,20 @@ int runExportJournal(const QStringList &arguments)
 
 int runDemo(const QStringList &arguments)
 {
-    QString dir;
+    const Arguments a = parseArguments(arguments, {QStringLiteral("--clients")});
     int clients = 200;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString a = arguments.at(i);
-        if (a == QLatin1String("--clients") && i + 1 < arguments.size()) {
-            bool ok = false;
-            clients = arguments.at(++i).toInt(&ok);
-            if (!ok || clients < 1 || clients > 99999)
-                return fail(QStringLiteral("nombre de clients incorrect : %1 (1 à 99999).").arg(arguments.at(i)));
-        } else if (a.startsWith(QLatin1String("--")))
-            return fail(QStringLiteral("option inconnue : %1").arg(a));
-        else if (dir.isEmpty())
-            dir = a;
-        else
-            return fail(QStringLiteral("argument en trop : %1").arg(a));
+    if (a.error.isEmpty() && a.options.contains(QStringLiteral("--clients"))) {
+        bool ok = false;
+        clients = a.options.value(QStringLiteral("--clients")).toInt(&ok);
+        if (!ok || clients < 1 || clients > MaxDemoClients)
+            return fail(QStringLiteral("nombre de clients incorrect : %1 (1 à 99999).").arg(a.options.value(QStringLiteral("--clients"))));
     }
-    if (dir.isEmpty())
-        return fail(QStringLiteral("indiquez le dossier du cabinet à remplir.\n") + QString::fromLatin1(usageText));
-    if (!QFileInfo(dir).isDir())
-        return fail(QStringLiteral("le dossier %1 est introuvable : créez d'abord le cabinet avec « ardo-admin init ».").arg(dir));
-    store::Database db(dir);
+    if (const QString e = firmFolderError(a, QStringLiteral("indiquez le dossier du cabinet à remplir."),
+                                          QStringLiteral("le dossier %1 est introuvable : créez d'abord le cabinet "
+                                                         "avec « ardo-admin init »."));
+        !e.isEmpty())
+        return fail(e);
+    store::Database db(a.dir);
     const DemoResult r = fillDemoFirm(db, clients, [](int done, int total) {
         if (total > 0 && (done % 1000 == 0 || done == total))
             err() << "\r" << done << " / " << total << Qt::flush;

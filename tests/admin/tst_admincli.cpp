@@ -98,6 +98,8 @@ private Q_SLOTS:
         const Result r = run(arguments, input);
         QVERIFY(r.exitCode != 0);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        // Accented letters reach the terminal as they are written.
+        QVERIFY2(!r.err.contains(QStringLiteral("Ã")), qPrintable(r.err));
         // Nothing half made is left beside the folder.
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/neuf")));
         const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
