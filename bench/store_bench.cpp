@@ -1,7 +1,7 @@
 // ardane_bench: times the store on a demo firm of 99,999 clients against the same work
 // done by the sqlite3 command-line shell on the same files.
 //
-//   ardane_bench [--clients N] [--rows N] [--firm DIR] [--keep]
+//   ardane_bench store [--clients N] [--rows N] [--firm DIR] [--keep]
 //
 // --clients: size of the demo firm (99,999 at most); --rows: rows of the insertion test
 // (100,000); --firm: measure an existing firm instead of making one (it is only read; the
@@ -15,6 +15,7 @@
 // shell's times are measured around the process, less the time it takes to start and stop
 // an empty shell. Always exits 0; a step that fails prints its error in its row.
 
+#include "Bench.h"
 #include "admin/Demo.h"
 #include "clients/RoutinesClients.h"
 #include "store/Catalogue.h"
@@ -614,15 +615,4 @@ int runBench(const QStringList &args)
 
 }  // namespace
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    try {
-        return runBench(QCoreApplication::arguments().mid(1));
-    } catch (const store::StoreError &e) {
-        out() << "Erreur : " << e.text() << Qt::endl;
-    } catch (const std::exception &e) {
-        out() << "Erreur : " << e.what() << Qt::endl;
-    }
-    return 0;
-}
+static const bench::Registration registration("store", "magasin de données face au shell sqlite3", runBench);

@@ -1,5 +1,7 @@
 #include "admin/Commands.h"
 
+#include "admin/CommandSupport.h"
+
 #include "admin/Demo.h"
 #include "ledger/BookCheck.h"
 #include "ledger/JournalExport.h"
@@ -23,33 +25,6 @@
 namespace admin {
 
 namespace {
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-int fail(const QString &message)
-{
-    err() << "ardo-admin : " << message << Qt::endl;
-    return 1;
-}
-
-const char *usageText =
-    "Usage :\n"
-    "  ardo-admin init DOSSIER [--admin NOM]     crée un cabinet vide (mot de passe demandé)\n"
-    "  ardo-admin check DOSSIER                  contrôle tables, index et fichiers\n"
-    "  ardo-admin demo DOSSIER [--clients N]     remplit un cabinet de démonstration\n"
-    "  ardo-admin check-books DOSSIER            contrôle l'équilibre et les totaux de la comptabilité\n"
-    "  ardo-admin export-journal DOSSIER --format hledger [--from D] [--to D] [--output FICHIER]\n"
-    "                                            écrit les écritures en journal texte (dates jj/mm/aaaa ou aaaa-mm-jj)\n";
 
 // Reads one line from standard input; on a terminal, without echo.
 bool readSecretLine(const QString &prompt, QString *line)
@@ -112,6 +87,12 @@ int run(const QStringList &arguments)
             return runCheckBooks(rest);
         if (verb == QLatin1String("export-journal"))
             return runExportJournal(rest);
+        if (verb == QLatin1String("report"))
+            return runReport(rest);
+        if (verb == QLatin1String("receipt"))
+            return runReceipt(rest);
+        if (verb == QLatin1String("settle"))
+            return runSettle(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {
@@ -120,70 +101,6 @@ int run(const QStringList &arguments)
     err() << "Commande inconnue : " << verb << "\n" << usageText << Qt::flush;
     return 2;
 }
-
-namespace {
-
-// The words of a verb: one folder and the options it knows, each followed by its value.
-struct Arguments {
-    QString dir;
-    QHash<QString, QString> options;
-    QString error;   // French, empty when the words are right
-};
-
-Arguments parseArguments(const QStringList &words, const QStringList &valueOptions)
-{
-    Arguments a;
-    for (int i = 0; i < words.size() && a.error.isEmpty(); ++i) {
-        const QString w = words.at(i);
-        if (valueOptions.contains(w) && i + 1 < words.size())
-            a.options.insert(w, words.at(++i));
-        else if (w.startsWith(QLatin1String("--")))
-            a.error = QStringLiteral("option inconnue : %1").arg(w);
-        else if (a.dir.isEmpty())
-            a.dir = w;
-        else
-            a.error = QStringLiteral("argument en trop : %1").arg(w);
-    }
-    return a;
-}
-
-// The folder of an existing firm, or the French reason it cannot be used.
-QString firmFolderError(const Arguments &a, const QString &missingFolder, const QString &notFound)
-{
-    if (!a.error.isEmpty())
-        return a.error;
-    if (a.dir.isEmpty())
-        return missingFolder + QLatin1Char('\n') + QString::fromUtf8(usageText);
-    if (!QFileInfo(a.dir).isDir())
-        return notFound.arg(a.dir);
-    return {};
-}
-
-const QString folderNotFound = QStringLiteral("le dossier %1 est introuvable.");
-
-// Prints one line per fault and the summary; exit code 1 when there is any fault.
-int reportFaults(const QStringList &faults, const QString &faultSummary, const QString &soundText)
-{
-    for (const QString &f : faults)
-        out() << f << "\n";
-    if (!faults.isEmpty()) {
-        out() << faults.size() << faultSummary << Qt::endl;
-        return 1;
-    }
-    out() << soundText << Qt::endl;
-    return 0;
-}
-
-// A date typed as dd/mm/yyyy or yyyy-mm-dd; invalid otherwise.
-QDate typedDate(const QString &text)
-{
-    QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(text, Qt::ISODate);
-    return d;
-}
-
-}  // namespace
 
 int runInit(const QStringList &arguments)
 {

@@ -13,5 +13,8 @@ int runCheck(const QStringList &arguments);
 int runDemo(const QStringList &arguments);
 int runCheckBooks(const QStringList &arguments);
 int runExportJournal(const QStringList &arguments);
+int runReport(const QStringList &arguments);    // ReportCommand.cpp
+int runReceipt(const QStringList &arguments);   // ReceiptCommand.cpp
+int runSettle(const QStringList &arguments);    // SettleCommand.cpp
 
 }  // namespace admin
