@@ -48,6 +48,7 @@ int main(int argc, char *argv[])
         out << "Usage : ardane_bench SUJET [options]\nSujets :\n";
         for (const auto &[name, subject] : subjects)
             out << "  " << name.leftJustified(12) << subject.summary << "\n";
+        out.flush();
         return args.isEmpty() ? 0 : 2;
     }
     try {
