@@ -1,13 +1,89 @@
+// ardo-admin report DIR [NAME [--from D] [--to D] --pdf FILE]: prints a registered report
+// to a PDF file, or lists the reports.
+
 #include "admin/Commands.h"
 
 #include "admin/CommandSupport.h"
+#include "printing/ReportRegistry.h"
+#include "printing/ReportRenderer.h"
+#include "store/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
 
 namespace admin {
 
+namespace {
+
+const QStringList valueOptions{QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--pdf")};
+
+// The report's name is the second word that is neither an option nor an option's value;
+// the other words are read as every verb reads them.
+QString takeReportName(QStringList &words)
+{
+    int positional = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        if (valueOptions.contains(words.at(i))) {
+            ++i;
+            continue;
+        }
+        if (words.at(i).startsWith(QLatin1String("--")))
+            continue;
+        if (++positional == 2)
+            return words.takeAt(i);
+    }
+    return {};
+}
+
+}  // namespace
+
 int runReport(const QStringList &arguments)
 {
-    Q_UNUSED(arguments);
-    return fail(QStringLiteral("commande pas encore disponible."));
+    QStringList words = arguments;
+    const QString name = takeReportName(words);
+    const Arguments a = parseArguments(words, valueOptions);
+    if (const QString e = firmFolderError(a, QStringLiteral("indiquez le dossier du cabinet."), folderNotFound);
+        !e.isEmpty())
+        return fail(e);
+
+    const printing::ReportRegistry &registry = printing::reportRegistry();
+    if (name.isEmpty()) {
+        if (a.has(QStringLiteral("--pdf")) || a.has(QStringLiteral("--from")) || a.has(QStringLiteral("--to")))
+            return fail(QStringLiteral("indiquez le nom de l'état à imprimer."));
+        for (const QString &n : registry.names())
+            out() << n.leftJustified(22) << registry.description(n) << "\n";
+        out() << Qt::flush;
+        return 0;
+    }
+    if (!registry.contains(name))
+        return fail(QStringLiteral("état inconnu : %1 (ardo-admin report %2 donne la liste).").arg(name, a.dir));
+
+    printing::ReportRequest request;
+    for (const auto &[option, date] : {std::pair{QStringLiteral("--from"), &request.from},
+                                       std::pair{QStringLiteral("--to"), &request.to}}) {
+        if (!a.has(option))
+            continue;
+        *date = typedDate(a.value(option));
+        if (!date->isValid())
+            return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(a.value(option)));
+    }
+    if (request.from.isValid() && request.to.isValid() && request.to < request.from)
+        return fail(QStringLiteral("la période se termine avant de commencer."));
+    const QString pdf = a.value(QStringLiteral("--pdf"));
+    if (pdf.isEmpty())
+        return fail(QStringLiteral("indiquez le fichier PDF à écrire (--pdf FICHIER)."));
+    // Painting text needs the fonts of a graphical application (offscreen is enough).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return fail(QStringLiteral("l'impression demande une application graphique (QGuiApplication)."));
+
+    store::Database db(a.dir);
+    std::unique_ptr<printing::Report> report = registry.create(name, db, request);
+    const printing::RenderSummary done = printing::renderToPdf(*report, pdf);
+    err() << done.rows << " ligne(s) sur " << done.pages << " page(s) dans "
+          << QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath()) << Qt::endl;
+    return 0;
 }
 
 }  // namespace admin

@@ -3,12 +3,24 @@
 
 #include "admin/Commands.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Reports draw their text, which needs a graphical application (on the offscreen
+    // platform without a display); the other verbs stay plain console programs.
+    const bool drawing = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (drawing) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("ardo-admin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ARDANE_VERSION));
     return admin::run(QCoreApplication::arguments().mid(1));

@@ -1,0 +1,21 @@
+// The reports of every subsystem, by name. A subsystem that adds a report registers it
+// here through its own registration function.
+
+#include "ledger/JournalReport.h"
+#include "policies/NoReceiptReport.h"
+#include "printing/ReportRegistry.h"
+
+namespace printing {
+
+const ReportRegistry &reportRegistry()
+{
+    static const ReportRegistry registry = [] {
+        ReportRegistry r;
+        ledger::registerJournalReport(r);
+        policies::registerNoReceiptReport(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace printing
