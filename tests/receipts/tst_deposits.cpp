@@ -1,0 +1,267 @@
+// Client deposits: the deposit dialog and list, and what each of its buttons posts or
+// refuses (new deposit, refund, write-off, transfer, deletion).
+
+#include "ledger/ui/JournalDialogs.h"
+#include "receipts/BooksFixture.h"
+#include "receipts/Deposits.h"
+#include "receipts/Posting.h"
+#include "receipts/ui/DepositDlg.h"
+#include "support/ModalAnswers.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace books;
+using receipts::ui::TAcompteDlg;
+using receipts::ui::TAcomptesList;
+using support::ModalAnswers;
+
+namespace {
+
+ModalAnswers::Action press(const char *button)
+{
+    return [button](QWidget *w) {
+        if (auto *b = w->findChild<QPushButton *>(QLatin1String(button)))
+            b->click();
+    };
+}
+
+ModalAnswers::Action type(const QString &text)
+{
+    return [text](QWidget *w) {
+        if (auto *box = qobject_cast<QInputDialog *>(w)) {
+            box->setTextValue(text);
+            box->accept();
+        }
+    };
+}
+
+int deposit(Books &b, const char *amount, const char *situation = "D")
+{
+    receipts::NewDeposit d;
+    d.clientNumber = 1;
+    d.amount = eur(amount);
+    d.date = QDate(2024, 3, 10);
+    d.bankText = QStringLiteral("CHQ 42");
+    d.journal = QString::fromLatin1(Bank2);
+    const int n = receipts::postNewDeposit(b.db, d).deposit;
+    if (QByteArray(situation) != "D")
+        b.sql("UPDATE compta.ACOMPTES SET SITUATION = ? WHERE NUM_SERIE = ?", {QString::fromLatin1(situation), n});
+    return n;
+}
+
+QString situationOf(Books &b, int number)
+{
+    return b.db.scalar(QStringLiteral("SELECT SITUATION FROM compta.ACOMPTES WHERE NUM_SERIE = ?"), {number}).toString();
+}
+
+}  // namespace
+
+class TestDeposits : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newDepositByChequeIsPostedAndListed();
+    void newDepositNeedsAKnownJournal();
+    void openingChecksTheDeposit_data();
+    void openingChecksTheDeposit();
+    void refundGoesBackToTheBankThatReceivedIt();
+    void writeOff_data();
+    void writeOff();
+    void transfer_data();
+    void transfer();
+    void availableDepositCannotBeDeletedAlone();
+};
+
+void TestDeposits::newDepositByChequeIsPostedAndListed()
+{
+    Books b;
+    TAcomptesList list(b.db);
+    list.setClient(1, QStringLiteral("AN00001"));
+    QCOMPARE(list.grid()->rowCount(), 0);
+    ModalAnswers answers({[](QWidget *w) {
+        auto *dlg = qobject_cast<TAcompteDlg *>(w);
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Nouvel Acompte"));
+        QCOMPARE(dlg->accountEdit()->text(), QString::fromLatin1(ClientA));
+        QCOMPARE(dlg->policyEdit()->text(), QStringLiteral("AN00001"));
+        QVERIFY(!dlg->writeOffButton()->isEnabled());
+        QVERIFY(!dlg->transferButton()->isEnabled());
+        dlg->amountEdit()->setText(QStringLiteral("50.00"));
+        dlg->bankTextEdit()->setText(QStringLiteral("CHQ 123"));
+        dlg->journalFrame()->chequeButton()->click();
+        dlg->okButton()->click();
+    }});
+    list.addDeposit();
+    QVERIFY(answers.allAnswered());
+    QCOMPARE(b.creditOf(ClientA), eur("50"));
+    QCOMPARE(b.debitOf(Bank), eur("50"));
+    QCOMPARE(list.grid()->rowCount(), 1);
+    QCOMPARE(list.grid()->item(0, 1)->text(), QStringLiteral("50.00"));
+    QCOMPARE(list.grid()->item(0, 3)->text(), QStringLiteral("D"));
+    QCOMPARE(list.grid()->item(0, 4)->text(), QStringLiteral("CHQ 123"));
+    QCOMPARE(b.faults(), QStringList());
+}
+
+void TestDeposits::newDepositNeedsAKnownJournal()
+{
+    Books b;
+    b.sql("DELETE FROM compta.NCOMPTE WHERE NUM_COMPTE = ?", {QString::fromLatin1(Cash)});
+    TAcompteDlg dlg(b.db, 1, QString());
+    dlg.amountEdit()->setText(QStringLiteral("50"));
+    ModalAnswers answers({press("Button0")});
+    QVERIFY(!dlg.postNew());
+    QCOMPARE(answers.messages,
+             QStringList{QStringLiteral("Erreur : numéro de compte 53100000 inconnu dans la table NCompte !")});
+    QCOMPARE(b.lastLine(), 0);
+}
+
+void TestDeposits::openingChecksTheDeposit_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("used") << "R" << "Information" << "Acompte non disponible !";
+    QTest::newRow("missing") << "" << "Erreur" << "Acompte introuvable !";
+    QTest::newRow("available") << "D" << "Visualisation Acompte" << "";
+}
+
+void TestDeposits::openingChecksTheDeposit()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    Books b;
+    const int n = situation.isEmpty() ? 999 : deposit(b, "50", situation.toLatin1().constData());
+    ModalAnswers answers({[](QWidget *w) {
+        if (auto *dlg = qobject_cast<TAcompteDlg *>(w)) {
+            QCOMPARE(dlg->okButton()->text(), QStringLiteral("Rembousement"));
+            QVERIFY(dlg->journalFrame()->isHidden());
+            QCOMPARE(dlg->amountEdit()->text(), QStringLiteral("50.00"));
+            dlg->reject();
+        } else
+            press("Button0")(w);
+    }});
+    QVERIFY(!receipts::ui::openDepositDialog(b.db, n));
+    QCOMPARE(answers.titles, QStringList{title});
+    QCOMPARE(answers.messages.value(0), message);
+}
+
+void TestDeposits::refundGoesBackToTheBankThatReceivedIt()
+{
+    Books b;
+    const int n = deposit(b, "50");
+    TAcompteDlg dlg(b.db, *receipts::findDeposit(b.db, n));
+    ModalAnswers answers({press("Button0")});
+    QVERIFY(dlg.refund());
+    QCOMPARE(answers.messages, QStringList{QStringLiteral("Confirmez-vous le remboursement de cet Acompte ?")});
+    QCOMPARE(situationOf(b, n), QStringLiteral("R"));
+    QCOMPARE(b.debitOf(ClientA), eur("50"));
+    QCOMPARE(b.creditOf(Bank2), eur("50"));
+    QCOMPARE(b.faults(), QStringList());
+}
+
+void TestDeposits::writeOff_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("positive to profit") << "30" << "Confirmez-vous le passage en Profit de cet Acompte ?"
+                                        << QStringList{"41100001 D 30.00", "77100000 R 30.00"};
+    QTest::newRow("negative to loss") << "-20" << "Confirmez-vous le passage en Perte de cet Acompte ?"
+                                      << QStringList{"41100001 R 20.00", "67100000 D 20.00"};
+    QTest::newRow("zero asks about a loss, posts nothing")
+        << "0" << "Confirmez-vous le passage en Perte de cet Acompte ?" << QStringList{};
+}
+
+void TestDeposits::writeOff()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, question);
+    QFETCH(QStringList, lines);
+    Books b;
+    int n = 0;
+    if (amount == QLatin1String("0")) {
+        b.sql("INSERT INTO compta.ACOMPTES (NUM_COMPTE, DATE_REG, MONTANT, SITUATION) VALUES (?, '2024-03-10', 0, 'D')",
+              {QString::fromLatin1(ClientA)});
+        n = b.db.scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.ACOMPTES")).toInt();
+    } else
+        n = deposit(b, amount.toLatin1().constData());
+    const int mark = b.lastLine();
+    TAcompteDlg dlg(b.db, *receipts::findDeposit(b.db, n));
+    ModalAnswers answers({press("Button0"), press("Button0")});
+    QVERIFY(dlg.writeOff());
+    QCOMPARE(answers.messages, (QStringList{question, QStringLiteral("Opération terminée")}));
+    QCOMPARE(situationOf(b, n), QStringLiteral("R"));
+    QCOMPARE(b.linesAfter(mark), lines);
+    QCOMPARE(b.faults(), QStringList());
+}
+
+void TestDeposits::transfer_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("letters") << "2a" << true << QStringList{"Numéro de client non valide"} << "D";
+    QTest::newRow("unknown client") << "77" << true << QStringList{"Client n°77 non trouvé !"} << "D";
+    QTest::newRow("declined") << "2" << false
+                              << QStringList{"Transférer l'acompte vers le client :\nN° compte : 41100002\nNom : MARTIN\n"
+                                             "Prénom : Anne ? ",
+                                             "Transfert annulé"}
+                              << "D";
+    QTest::newRow("done") << "2" << true
+                          << QStringList{"Transférer l'acompte vers le client :\nN° compte : 41100002\nNom : MARTIN\n"
+                                         "Prénom : Anne ? ",
+                                         "Transfert terminé"}
+                          << "R";
+}
+
+void TestDeposits::transfer()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, confirm);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, situation);
+    Books b;
+    const int n = deposit(b, "50");
+    TAcompteDlg dlg(b.db, *receipts::findDeposit(b.db, n));
+    ModalAnswers answers({type(typed), press(confirm ? "Button0" : "Button1"), press("Button0")});
+    QCOMPARE(dlg.transfer(), situation == QLatin1String("R"));
+    QCOMPARE(answers.messages, messages);
+    QCOMPARE(situationOf(b, n), situation);
+    if (situation == QLatin1String("R")) {
+        const std::vector<receipts::DepositRecord> target =
+            receipts::clientDepositList(b.db, QString::fromLatin1(ClientB));
+        QCOMPARE(int(target.size()), 1);
+        QCOMPARE(target.front().amount, eur("50"));
+        QVERIFY(target.front().isAvailable());
+        QCOMPARE(b.creditOf(ClientB), eur("50"));
+    }
+    QCOMPARE(b.faults(), QStringList());
+}
+
+void TestDeposits::availableDepositCannotBeDeletedAlone()
+{
+    Books b;
+    const int available = deposit(b, "50");
+    const int used = deposit(b, "20", "R");
+    const QStringList before = b.snapshot();
+    QVERIFY(support::refusalOf([&] { receipts::deleteDeposit(b.db, available); }).contains(QStringLiteral("disponible")));
+    QCOMPARE(b.snapshot(), before);
+    {
+        ModalAnswers answers({press("Button0")});
+        QVERIFY(receipts::ui::deleteDepositWithQuestion(b.db, used));
+        QCOMPARE(answers.messages, QStringList{QStringLiteral("Êtes-vous sûr de vouloir supprimer l'acompte %1 ?").arg(used)});
+    }
+    QVERIFY(!receipts::findDeposit(b.db, used));
+    QVERIFY(receipts::findDeposit(b.db, available));
+}
+
+QTEST_MAIN(TestDeposits)
+#include "tst_deposits.moc"
