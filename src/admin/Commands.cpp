@@ -207,7 +207,9 @@ int runDemo(const QStringList &arguments)
             err() << "\r" << done << " / " << total << Qt::flush;
     });
     err() << Qt::endl;
-    out() << r.clients << " clients, " << r.policies << " polices, " << r.companies << " compagnies créés." << Qt::endl;
+    out() << r.clients << " clients, " << r.policies << " polices, " << r.companies << " compagnies créés ; "
+          << r.receipts << " quittances, " << r.settlements << " règlements, " << r.journalEntries
+          << " écritures de journal sur un an." << Qt::endl;
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "admin/Demo.h"
 
+#include "admin/DemoBooks.h"
+
 #include "clients/RoutinesClients.h"
 #include "policies/RoutinesPolices.h"
 #include "shell/Session.h"
@@ -1222,6 +1224,12 @@ DemoResult fillDemoFirm(store::Database &db, int clientCount, const std::functio
     result.policies = writer.policies();
     result.familyMembers = writer.members();
     result.bankAccounts = writer.bankAccounts();
+
+    const DemoBooksResult books = fillDemoBooks(db, std::min(clientCount, DemoBooksClients), QDate::currentDate());
+    result.receipts = books.receipts;
+    result.settlements = books.settlements;
+    result.deposits = books.deposits;
+    result.journalEntries = books.journalEntries;
     return result;
 }
 

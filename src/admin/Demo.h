@@ -15,6 +15,11 @@ struct DemoResult {
     int products = 0;
     int familyMembers = 0;
     int bankAccounts = 0;
+    // The year of accounting of the first clients (see DemoBooks.h).
+    int receipts = 0;
+    int settlements = 0;
+    int deposits = 0;
+    int journalEntries = 0;
 };
 
 // The largest demo: client numbers stay within 1 to 99999 so that every client account
@@ -32,6 +37,8 @@ constexpr int MaxDemoClients = 99999;
 // Clients are written in batches of a few thousand, one transaction per batch, and
 // `progress` is called after each batch with the number of clients written. The
 // counters of the Configuration row (MAX_NUM_CLIENT, MAX_NUM_POLICE) follow every batch.
+// Then the first DemoBooksClients clients get a year of receipts, settlements and journal
+// entries (fillDemoBooks).
 // Throws store::StoreError with a French message when the firm already has clients or
 // policies, or when clientCount is outside 1 to MaxDemoClients; nothing is written then.
 DemoResult fillDemoFirm(store::Database &db, int clientCount,

@@ -3,6 +3,8 @@
 // refuses a firm that already has clients without writing anything.
 
 #include "admin/Demo.h"
+#include "ledger/BookCheck.h"
+#include "ledger/JournalExport.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
 #include "store/Money.h"
@@ -10,6 +12,8 @@
 #include "store/Schema.h"
 #include "support/TestFirm.h"
 
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <memory>
@@ -122,7 +126,7 @@ private Q_SLOTS:
         QTest::newRow("client account row with the client's names")
             << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n "
                "WHERE n.NUM_COMPTE = c.NUM_COMPTE AND n.NUM_CLIENT = c.NUM_CLIENT AND n.LIB1 = c.NOM "
-               "AND n.LIB2 = c.PRENOM AND n.SOLDE = 0)";
+               "AND n.LIB2 = c.PRENOM)";
         QTest::newRow("client with one to three policies")
             << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE (SELECT COUNT(*) FROM polices.POLICES p "
                "WHERE p.NUM_CLIENT = c.NUM_CLIENT) NOT BETWEEN 1 AND 3";
@@ -236,6 +240,80 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE = 'AN%1'")
                            .arg(last + 1, 5, 10, QLatin1Char('0'))),
                  0);
+    }
+
+    // A year of books: receipts issued term by term, most of them settled, monthly bank
+    // fees and company payments; the books balance and every account equals its lines.
+    void booksHoldAYearOfActivity()
+    {
+        QVERIFY(m_result.receipts > 0);
+        QVERIFY(m_result.settlements > m_result.receipts / 2);
+        QVERIFY(m_result.journalEntries >= 12);
+        QCOMPARE(count("SELECT COUNT(*) FROM compta.COMPTA"), qint64(m_result.receipts));
+        QVERIFY(count("SELECT COUNT(*) FROM compta.COMPTA WHERE VALIDE = 'O'") > 0);
+        QVERIFY(count("SELECT COUNT(*) FROM compta.COMPTA WHERE SITUATION = 'I'") > 0);   // some still open
+        QVERIFY(count("SELECT COUNT(*) FROM compta.PAIEMENT WHERE BANQCAB = '53100000'") > 0);   // cash
+        QVERIFY(count("SELECT COUNT(*) FROM compta.PAIEMENT WHERE CODE = 'RAC'") > 0);   // companies paid
+        const QDate first = db().scalar(QStringLiteral("SELECT MIN(DATE_REGL) FROM compta.PAIEMENT")).toDate();
+        const QDate last = db().scalar(QStringLiteral("SELECT MAX(DATE_REGL) FROM compta.PAIEMENT")).toDate();
+        QVERIFY2(first.daysTo(last) > 300, qPrintable(first.toString() + QLatin1String(" - ") + last.toString()));
+        QVERIFY(last <= QDate::currentDate());
+        const QStringList faults = ledger::checkBooks(db());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(QLatin1Char('\n'))));
+    }
+
+    // The year exported as a plain-text journal and read by hledger gives every account the
+    // balance of the chart, and a trial balance of zero.
+    void hledgerFindsTheBalancesOfTheYear()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty())
+            QSKIP("hledger is not installed (scripts/setup installs it)");
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        {
+            QTextStream out(&file);
+            QVERIFY(ledger::exportHledgerJournal(db(), out) > 0);
+        }
+        file.close();
+        QProcess p;
+        p.start(QStringLiteral("hledger"), {QStringLiteral("-f"), file.fileName(), QStringLiteral("balance"),
+                                            QStringLiteral("--flat"), QStringLiteral("-O"), QStringLiteral("csv")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QMap<QString, Money> balances;
+        QString total;
+        for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QStringList cells = line.split(QLatin1Char(','));
+            if (cells.size() < 2)
+                continue;
+            for (QString &c : cells)
+                c.remove(QLatin1Char('"'));
+            if (cells.at(0) == QLatin1String("account"))
+                continue;
+            if (cells.at(0) == QLatin1String("total"))
+                total = cells.at(1);
+            else {
+                const std::optional<Money> amount = Money::parse(cells.at(1));
+                QVERIFY2(amount.has_value(), qPrintable(line));
+                balances.insert(cells.at(0), *amount);
+            }
+        }
+        QVERIFY(total == QLatin1String("0") || total.isEmpty());
+        QVERIFY(!balances.isEmpty());
+        // Each account with lines: hledger's balance is the chart's SOLDE.
+        QSqlQuery q = db().exec(QStringLiteral("SELECT NUM_COMPTE, SOLDE FROM compta.NCOMPTE WHERE NUM_COMPTE IN"
+                                               " (SELECT DISTINCT NUM_COMPTE FROM compta.PAIEMENT)"
+                                               " AND NUM_COMPTE <> 'ODJOURNA'"));
+        int compared = 0;
+        while (q.next()) {
+            const QString account = q.value(0).toString();
+            const Money solde = Money::fromDouble(q.value(1).toDouble());
+            QVERIFY2(balances.contains(account) || solde.isZero(), qPrintable(account));
+            if (balances.contains(account))
+                QCOMPARE(balances.value(account).toString(4), solde.toString(4));
+            ++compared;
+        }
+        QVERIFY(compared > 10);
     }
 
     void firmStillPassesItsCheck()
