@@ -1,13 +1,16 @@
 // The main window with its client window in front: modes, toolbar, sort menu, field box,
 // keys and the client's top part, driven as a user does.
 #include "clients/DataModuleClients.h"
+#include "clients/RoutinesClients.h"
 #include "clients/ui/CreateClientDlg.h"
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
 #include "shell/Session.h"
+#include "shell/ui/ClickToEditField.h"
 #include "shell/ui/ClientPage.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Table.h"
+#include "support/ModalAnswers.h"
 #include "support/TestFirm.h"
 
 #include <QAction>
@@ -77,6 +80,20 @@ void answerInputBoxes(QStringList texts, int *answered)
         QTest::mouseClick(box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     timer->start();
+}
+
+using support::ModalAnswers;
+
+ModalAnswers::Action press(const QString &caption)
+{
+    return [caption](QWidget *w) {
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->text() == caption) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("Pas de bouton %1").arg(caption)));
+    };
 }
 
 }  // namespace
@@ -184,7 +201,8 @@ private Q_SLOTS:
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Polices]"));
         QCOMPARE(window().pages()->currentWidget()->objectName(), QStringLiteral("MDIChildPolices"));
         QCOMPARE(window().searchFieldBox()->currentText(), QStringLiteral("N° police"));
-        QVERIFY(!window().action(QStringLiteral("ButtonInserer"))->isEnabled());
+        // Insert makes a policy there, for the policy's client.
+        QVERIFY(window().action(QStringLiteral("ButtonInserer"))->isEnabled());
         window().action(QStringLiteral("ButtonClients"))->trigger();
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
         QVERIFY(window().action(QStringLiteral("ButtonInserer"))->isEnabled());
@@ -411,6 +429,176 @@ private Q_SLOTS:
         QCOMPARE(current(), 40);
         QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")))->text(), QStringLiteral("ZOLA"));
         m_firm->db().exec(QStringLiteral("DELETE FROM clients.CLIENTS WHERE NUM_CLIENT = 40"));
+    }
+
+private:
+    // A click on the box, "Oui" to the question, the text typed in the entry box, Enter.
+    // Returns the messages met.
+    QStringList changeThroughTheBox(shell::ClickToEditField *field, const QString &typed,
+                                    QList<ModalAnswers::Action> answersAfterEnter)
+    {
+        window().activateWindow();
+        QList<ModalAnswers::Action> actions{press(QStringLiteral("Oui"))};
+        actions << answersAfterEnter;
+        ModalAnswers answers(actions);
+        QTest::mouseClick(field->shownBox(), Qt::LeftButton);
+        if (!QTest::qWaitFor([field] { return field->isOpen(); }))
+            return {QStringLiteral("la saisie ne s'est pas ouverte")};
+        field->entryBox()->selectAll();
+        QTest::keyClicks(field->entryBox(), typed);
+        QTest::keyClick(field->entryBox(), Qt::Key_Return);
+        QTest::qWaitFor([&answers] { return answers.allAnswered(); });
+        QTest::qWait(20);
+        return answers.messages;
+    }
+
+private Q_SLOTS:
+    void theNumberBoxRenumbersTheClient()
+    {
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 3));
+        m_firm->db().exec(QStringLiteral("INSERT INTO clients.PERMIS (NUM_CLIENT, NUM_PERMIS) VALUES (3, 'P-3')"));
+        const QStringList messages = changeThroughTheBox(page().numberField(), QStringLiteral("33"),
+                                                         {press(QStringLiteral("OK"))});
+        QCOMPARE(messages, (QStringList{"Êtes-vous sûr de vouloir changer le numéro du client ?",
+                                        "Modification du numéro de client terminée"}));
+        QVERIFY(!page().numberField()->isOpen());
+        QCOMPARE(current(), 33);
+        QCOMPARE(page().numberField()->shownBox()->text(), QStringLiteral("33"));
+        QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")))->text(), QStringLiteral("DUBOIS"));
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT NUM_CLIENT FROM clients.PERMIS WHERE NUM_PERMIS = 'P-3'")).toInt(), 33);
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_CLIENT = 3")).toInt(), 0);
+        clients::RenumberClient(m_firm->db(), 33, 3);
+        m_firm->db().exec(QStringLiteral("DELETE FROM clients.PERMIS"));
+    }
+
+    void aNumberInUseIsRefusedAndTheClientKeepsItsOwn()
+    {
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 3));
+        const QStringList messages = changeThroughTheBox(page().numberField(), QStringLiteral("2"),
+                                                         {press(QStringLiteral("OK"))});
+        QCOMPARE(messages.value(1), QStringLiteral("Numéro déjà utilisé !"));
+        QCOMPARE(current(), 3);
+        QCOMPARE(page().numberField()->shownBox()->text(), QStringLiteral("3"));
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT NOM FROM clients.CLIENTS WHERE NUM_CLIENT = 2")).toString(),
+                 QStringLiteral("BERNARD"));
+    }
+
+    void aReadOnlyUserIsNotOfferedTheNumber()
+    {
+        cleanup();
+        open(AccessLevel::ReadOnly);
+        ModalAnswers answers({});
+        QTest::mouseClick(page().numberField()->shownBox(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(answers.titles.isEmpty());
+        QVERIFY(!page().numberField()->isOpen());
+    }
+
+    void theNameBoxRenamesTheClientAndItsPolicies()
+    {
+        m_firm->db().exec(QStringLiteral("INSERT INTO polices.POLICES (NUM_POLICE, NUM_CLIENT, NOM) VALUES "
+                                         "('RN-1', 2, 'BERNARD')"));
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 2));
+        const QStringList messages = changeThroughTheBox(page().nameField(), QStringLiteral("bernard-legrand"), {});
+        QCOMPARE(messages, QStringList{"Êtes-vous sûr de vouloir changer le Nom du client ?"});
+        QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")))->text(),
+                 QStringLiteral("BERNARD-LEGRAND"));
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT NOM FROM clients.CLIENTS WHERE NUM_CLIENT = 2")).toString(),
+                 QStringLiteral("BERNARD-LEGRAND"));
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT NOM FROM polices.POLICES WHERE NUM_POLICE = 'RN-1'")).toString(),
+                 QStringLiteral("BERNARD-LEGRAND"));
+
+        // An empty name is refused; the client keeps its name.
+        const QStringList refused = changeThroughTheBox(page().nameField(), QStringLiteral(" "),
+                                                        {press(QStringLiteral("OK"))});
+        QCOMPARE(refused.value(1), QStringLiteral("Le nom du client ne peut être vide."));
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT NOM FROM clients.CLIENTS WHERE NUM_CLIENT = 2")).toString(),
+                 QStringLiteral("BERNARD-LEGRAND"));
+
+        clients::ClientNames back;
+        back.nom = QStringLiteral("BERNARD");
+        clients::RenameClient(m_firm->db(), 2, back);
+        m_firm->db().exec(QStringLiteral("DELETE FROM polices.POLICES WHERE NUM_POLICE = 'RN-1'"));
+    }
+
+    void aNameTypedBeforeMovingOnStaysWithItsClient()
+    {
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 2));
+        window().activateWindow();
+        shell::ClickToEditField *name = page().nameField();
+        ModalAnswers answers({press(QStringLiteral("Oui"))});
+        QTest::mouseClick(name->shownBox(), Qt::LeftButton);
+        QTRY_VERIFY(name->isOpen());
+        name->entryBox()->selectAll();
+        QTest::keyClicks(name->entryBox(), QStringLiteral("LEGRAND"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(name->entryBox()));
+        // The navigator takes the focus from the box, then moves on.
+        window().action(QStringLiteral("NavNext"))->trigger();
+        QCOMPARE(current(), 3);
+        QTRY_COMPARE(m_firm->db().scalar(QStringLiteral("SELECT NOM FROM clients.CLIENTS WHERE NUM_CLIENT = 2")).toString(),
+                     QStringLiteral("LEGRAND"));
+        QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT NOM FROM clients.CLIENTS WHERE NUM_CLIENT = 3")).toString(),
+                 QStringLiteral("DUBOIS"));
+        QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")))->text(), QStringLiteral("DUBOIS"));
+        clients::ClientNames back;
+        back.nom = QStringLiteral("BERNARD");
+        clients::RenameClient(m_firm->db(), 2, back);
+    }
+
+    void aCodeTypedInAGridCellIsChecked_data()
+    {
+        QTest::addColumn<bool>("contacts");    // the contacts grid, else the permits grid
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("picker");    // the picker's title, empty when none opens
+        QTest::newRow("unknown contact type") << true << "gsm" << "" << "Numéros";
+        QTest::newRow("contact type in another case") << true << "MAIL" << "mail" << "";
+        QTest::newRow("unknown permit category") << false << "Z9" << "" << "Catégories de permis";
+        QTest::newRow("permit category in another case") << false << "b" << "B" << "";
+    }
+    void aCodeTypedInAGridCellIsChecked()
+    {
+        QFETCH(bool, contacts);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, picker);
+        store::Database &db = m_firm->db();
+        // The lists are those a new firm has: contact types "tel", "mail", ..., permit
+        // categories "B", "C1E", ...
+        db.exec(QStringLiteral("INSERT INTO clients.CONTACT (NUM_CLIENT, TYPE_CONTACT, NUM_ADR) VALUES (1, 'tel', '01')"));
+        db.exec(QStringLiteral("INSERT INTO clients.PERMIS (NUM_CLIENT, NUM_PERMIS, CAT_PERMIS) VALUES (1, 'P1', 'B')"));
+        const auto cleanCodes = qScopeGuard([&db] {
+            for (const char *table : {"clients.CONTACT", "clients.PERMIS"})
+                db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        });
+        QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 1));
+        m_module->contact().refresh();
+        m_module->permis().refresh();
+
+        controls::DbGrid *view = (contacts ? page().contactsGrid() : page().permitsGrid())->grid();
+        const QModelIndex cell = view->model()->index(0, contacts ? 0 : 2);
+        QVERIFY(cell.isValid());
+        window().activateWindow();
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+
+        ModalAnswers answers({[](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }});
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (picker.isEmpty())
+            QTest::qWait(50);
+        else
+            QTRY_VERIFY(answers.allAnswered());
+        QCOMPARE(answers.titles.value(0), picker);
+
+        const QString stored = contacts
+            ? db.scalar(QStringLiteral("SELECT TYPE_CONTACT FROM clients.CONTACT WHERE NUM_CLIENT = 1")).toString()
+            : db.scalar(QStringLiteral("SELECT CAT_PERMIS FROM clients.PERMIS WHERE NUM_CLIENT = 1")).toString();
+        QCOMPARE(stored, kept);
+        QCOMPARE(view->model()->index(0, cell.column()).data().toString(), kept);
     }
 };
 

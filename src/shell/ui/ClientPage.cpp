@@ -1,6 +1,7 @@
 #include "shell/ui/ClientPage.h"
 
 #include "clients/DataModuleClients.h"
+#include "clients/ui/ClientCommands.h"
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
 #include "controls/KestPanel.h"
@@ -9,9 +10,11 @@
 #include "reference/ui/PostalCodesDlg.h"
 #include "shell/DataModules.h"
 #include "shell/Session.h"
+#include "shell/ui/ClickToEditField.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -149,7 +152,12 @@ void TMDIChildClients::build()
     label(QStringLiteral("N° Client"), 0, 0);
     auto *number = edit(QStringLiteral("NUM_CLIENT"));
     fixedReadOnly(number);
-    grid->addWidget(number, 0, 1);
+    m_numberField = new ClickToEditField(number, this);
+    m_numberField->confirm = [this] {
+        return !m_module.clients().isEmpty() && clients::ui::ConfirmClientNumberChange(this);
+    };
+    m_numberField->apply = [this](const QString &old, const QString &typed) { renumber(old, typed); };
+    grid->addWidget(m_numberField, 0, 1);
     label(QStringLiteral("Liaison"), 0, 2);
     grid->addWidget(edit(QStringLiteral("NUM_CLI_LIE")), 0, 3);
     label(QStringLiteral("Entré le"), 0, 4);
@@ -180,11 +188,13 @@ void TMDIChildClients::build()
     label(QStringLiteral("Nom"), 2, 2);
     auto *name = edit(QStringLiteral("NOM"));
     fixedReadOnly(name);
-    grid->addWidget(name, 2, 3, 1, 3);
+    m_nameField = makeNameField(name, clients::ui::ClientNameField::Nom);
+    grid->addWidget(m_nameField, 2, 3, 1, 3);
     label(QStringLiteral("Prénom"), 2, 6);
     auto *firstName = edit(QStringLiteral("PRENOM"));
     fixedReadOnly(firstName);
-    grid->addWidget(firstName, 2, 7);
+    m_firstNameField = makeNameField(firstName, clients::ui::ClientNameField::Prenom);
+    grid->addWidget(m_firstNameField, 2, 7);
 
     label(QStringLiteral("Titre2"), 3, 0, [this] { openPicker(reference::CodeList::Titles, QStringLiteral("TITRE2")); });
     auto *title2 = combo(QStringLiteral("TITRE2"), titles);
@@ -293,7 +303,126 @@ void TMDIChildClients::build()
     connect(&contact, &store::Table::rowsChanged, this, &TMDIChildClients::updateMailButton);
     connect(&contact, &store::Table::fieldChanged, this, &TMDIChildClients::updateMailButton);
     connect(clients, &store::Table::fieldChanged, this, &TMDIChildClients::clientFieldChanged);
+    watchGridCodes(m_contacts, QStringLiteral("TYPE_CONTACT"), reference::CodeList::ContactTypes);
+    watchGridCodes(m_permits, QStringLiteral("CAT_PERMIS"), reference::CodeList::PermitCategories);
     updateMailButton();
+}
+
+ClickToEditField *TMDIChildClients::makeNameField(QLineEdit *shown, clients::ui::ClientNameField which)
+{
+    auto *field = new ClickToEditField(shown, this);
+    field->setUpperCase(true);
+    field->confirm = [this, which] {
+        store::Table &clients = m_module.clients();
+        if (clients.isEmpty() || !clients::ui::ConfirmClientNameChange(which, this))
+            return false;
+        // The name typed belongs to this client, wherever the window has moved meanwhile.
+        m_renamedClient = clients.integer(QStringLiteral("NUM_CLIENT"));
+        return true;
+    };
+    field->apply = [this, which](const QString &, const QString &typed) { rename(which, typed); };
+    return field;
+}
+
+// The row is posted first: the routine writes the client's tables itself, then the
+// cursor reads them again.
+bool TMDIChildClients::postCurrentClient()
+{
+    store::Table &clients = m_module.clients();
+    if (!controls::writePendingEntries(clients))
+        return false;
+    try {
+        clients.checkBrowse();
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+        return false;
+    }
+    return true;
+}
+
+void TMDIChildClients::renumber(const QString &oldText, const QString &typed)
+{
+    // The number shown when the box opened names the client, even if the window has
+    // moved to another one since.
+    store::Table &clients = m_module.clients();
+    bool isNumber = false;
+    const int oldNumber = oldText.trimmed().toInt(&isNumber);
+    if (!isNumber || !postCurrentClient())
+        return;
+    const bool wasCurrent = !clients.isEmpty() && clients.integer(QStringLiteral("NUM_CLIENT")) == oldNumber;
+    const int newNumber = clients::ui::RenumberClientCommand(m_module.database(), oldNumber, typed, this);
+    if (newNumber < 0)
+        return;
+    try {
+        clients.refresh();
+        if (wasCurrent)
+            clients.locate(QStringLiteral("NUM_CLIENT"), newNumber);
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+}
+
+void TMDIChildClients::rename(clients::ui::ClientNameField which, const QString &typed)
+{
+    store::Table &clients = m_module.clients();
+    const int number = m_renamedClient;
+    if (number <= 0 || !postCurrentClient())
+        return;
+    if (!clients::ui::RenameClientCommand(m_module.database(), number, which, typed, this))
+        return;
+    try {
+        clients.refresh();
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+}
+
+// A cell typed in a code column is checked once the grid has written it, as the code
+// boxes of the page are: a code of the list in its stored form, anything else emptied
+// and the picker offered.
+void TMDIChildClients::watchGridCodes(controls::DbRecordGrid *records, const QString &field,
+                                      reference::CodeList list)
+{
+    controls::DbGrid *view = records->grid();
+    connect(view->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this, view, field, list](QWidget *editor) {
+        const auto *typed = qobject_cast<QLineEdit *>(editor);
+        if (!typed || !typed->isModified() || view->fieldAt(view->currentIndex().column()) != field)
+            return;
+        // After the grid's own write, queued before this.
+        QTimer::singleShot(0, this, [this, view, field, list] {
+            if (store::Table *table = view->table())
+                checkGridCode(*table, list, field);
+        });
+    });
+}
+
+void TMDIChildClients::checkGridCode(store::Table &table, reference::CodeList list, const QString &field)
+{
+    if (m_checking || !table.isOpen() || table.isEmpty())
+        return;
+    const QString typed = table.text(field);
+    if (typed.trimmed().isEmpty())
+        return;
+    m_checking = true;
+    try {
+        const QString stored = reference::storedCode(m_module.database(), list, typed);
+        if (stored != typed) {
+            table.edit();
+            table.setValue(field, stored.isEmpty() ? QVariant() : QVariant(stored));
+            table.post();
+        }
+        m_checking = false;
+        if (stored.isEmpty())
+            openPicker(list, table, field);
+    } catch (const store::StoreError &e) {
+        m_checking = false;
+        try {
+            table.cancel();
+        } catch (const store::StoreError &) {
+            // Cancelling only re-reads the row; the message below says what failed.
+        }
+        controls::showErrorBox(e.text());
+    }
 }
 
 void TMDIChildClients::applyAccess()
@@ -382,15 +511,19 @@ void TMDIChildClients::checkAddress(const QString &field)
 
 void TMDIChildClients::openPicker(reference::CodeList list, const QString &field)
 {
-    store::Table &clients = m_module.clients();
-    if (clients.isEmpty())
+    openPicker(list, m_module.clients(), field);
+}
+
+void TMDIChildClients::openPicker(reference::CodeList list, store::Table &target, const QString &field)
+{
+    if (!target.isOpen() || target.isEmpty())
         return;
     if (!m_picker)
         m_picker = new reference::CodePickerDlg(m_module.database(), this);
     m_checking = true;
     try {
-        controls::writePendingEntries(clients);
-        m_picker->execute(list, clients, field);
+        controls::writePendingEntries(target);
+        m_picker->execute(list, target, field);
     } catch (const store::StoreError &e) {
         controls::showErrorBox(e.text());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Table.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -9,11 +11,15 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QUrl;
 
 namespace clients {
 class TDataModuleClients;
+namespace ui {
+enum class ClientNameField;
+}
 }
 namespace controls {
 class DbRecordGrid;
@@ -25,10 +31,11 @@ enum class CodeList;
 }
 namespace store {
 class PostalCodes;
-class Table;
 }
 
 namespace shell {
+
+class ClickToEditField;
 
 // A sort order offered in the sort menu: its caption and the index field list it sets.
 struct SortOrder {
@@ -87,9 +94,13 @@ private:
 // means of contact, permits and availabilities, all bound to the client file's cursors.
 // The area of the client's pages below stays empty for now.
 //
-// "N° Client", "Nom", "Prénom", "Modifié le" and "Saisi Par" are never typed in. The
-// labels "Titre", "Titre2", "Pays" open the code picker on their list; leaving one of
-// these boxes with an unknown code empties it and opens the picker. "CP - Ville" opens
+// "N° Client", "Nom", "Prénom", "Modifié le" and "Saisi Par" are never typed in; a click
+// on the number or a name (clients access "Total") asks whether to change it and opens an
+// entry box, and leaving that box renumbers or renames the client through its routine,
+// which carries the change into the other tables. The labels "Titre", "Titre2", "Pays"
+// open the code picker on their list; leaving one of these boxes, or a contact's "Type"
+// or a permit's "Cat." cell, with an unknown code empties it and opens the picker on its
+// list. "CP - Ville" opens
 // the postal-code dialog; a town or postal code typed by hand is checked against the
 // list. "Envoyer un mail" shows for a contact of type "mail" and opens the mail program
 // on that address.
@@ -111,6 +122,10 @@ public:
     controls::DbRecordGrid *permitsGrid() const { return m_permits; }
     controls::DbRecordGrid *availabilitiesGrid() const { return m_availabilities; }
     QWidget *lowerArea() const { return m_lower; }
+    // "N° Client", "Nom" and "Prénom": read-only, a click offers to change them.
+    ClickToEditField *numberField() const { return m_numberField; }
+    ClickToEditField *nameField() const { return m_nameField; }
+    ClickToEditField *firstNameField() const { return m_firstNameField; }
 
     // How a mail address is handed to the system; QDesktopServices unless replaced.
     static std::function<void(const QUrl &)> openUrl;
@@ -127,6 +142,13 @@ private:
     void checkCode(reference::CodeList list, const QString &field);
     void checkAddress(const QString &field);
     void openPicker(reference::CodeList list, const QString &field);
+    void openPicker(reference::CodeList list, store::Table &target, const QString &field);
+    ClickToEditField *makeNameField(QLineEdit *shown, clients::ui::ClientNameField which);
+    bool postCurrentClient();
+    void renumber(const QString &oldText, const QString &typed);
+    void rename(clients::ui::ClientNameField which, const QString &typed);
+    void watchGridCodes(controls::DbRecordGrid *records, const QString &field, reference::CodeList list);
+    void checkGridCode(store::Table &table, reference::CodeList list, const QString &field);
     void openPostalCodes();
     void updateMailButton();
     void sendMail();
@@ -138,11 +160,15 @@ private:
     controls::DbRecordGrid *m_permits = nullptr;
     controls::DbRecordGrid *m_availabilities = nullptr;
     QWidget *m_lower = nullptr;
+    ClickToEditField *m_numberField = nullptr;
+    ClickToEditField *m_nameField = nullptr;
+    ClickToEditField *m_firstNameField = nullptr;
     QList<QPair<QLabel *, std::function<void()>>> m_clickableLabels;
     reference::CodePickerDlg *m_picker = nullptr;
     reference::PostalCodesDlg *m_postal = nullptr;
     store::PostalCodes *m_postalCodes = nullptr;
     bool m_checking = false;
+    int m_renamedClient = -1;   // the client whose name box is open
 };
 
 }  // namespace shell

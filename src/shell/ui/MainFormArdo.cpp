@@ -12,7 +12,10 @@
 #include "ledger/BookCheck.h"
 #include "ledger/ui/JournalBanqueDlg.h"
 #include "ledger/ui/JournalDialogs.h"
+#include "policies/DataModulePolices.h"
 #include "policies/ui/GarDefFamProdDlg.h"
+#include "policies/ui/PolicyCommands.h"
+#include "policies/ui/PolicyPage.h"
 #include "policies/ui/PolSansQuittDlg.h"
 #include "policies/ui/PollicitationDlg.h"
 #include "reference/ui/ListDialogs.h"
@@ -84,6 +87,16 @@ TMainFormArdo::TMainFormArdo(store::Database &db, QWidget *parent)
     }
 }
 
+TMainFormArdo::~TMainFormArdo()
+{
+    // The policy window goes before the cursors it shows.
+    if (m_activeChild == m_policiesChild)
+        m_activeChild = nullptr;
+    delete m_policiesChild;
+    m_policiesChild = nullptr;
+    m_policyModule.reset();
+}
+
 void TMainFormArdo::connectCommands()
 {
     const auto wire = [this](const char *name, void (TMainFormArdo::*handler)()) {
@@ -130,6 +143,9 @@ void TMainFormArdo::connectCommands()
     command("salesJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Sales, this); });
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
+    connect(action(QStringLiteral("migratePolicy")), &QAction::triggered, this, &TMainFormArdo::migratePolicy);
+    // The migration acts on the policy in front, for a user who may write policies.
+    connect(menu(QStringLiteral("Outils")), &QMenu::aboutToShow, this, &TMainFormArdo::updateToolBar);
     // The archive entry names the record kind in front, and only clients and policies.
     connect(menu(QStringLiteral("Archives")), &QMenu::aboutToShow, this, [this] {
         QAction *archive = action(QStringLiteral("archiveCurrent"));
@@ -425,10 +441,14 @@ void TMainFormArdo::updateToolBar()
     store::Table *table = m_activeChild ? m_activeChild->mainTable() : nullptr;
     for (const char *name : {"NavFirst", "NavPrior", "NavNext", "NavLast"})
         action(QString::fromLatin1(name))->setEnabled(table != nullptr);
+    const CurrentUser &user = session().currentUser;
     const bool clientsMode = m_activeChild && m_activeChild == m_clientsChild;
+    const bool policiesMode = m_activeChild && m_activeChild == m_policiesChild;
     action(QStringLiteral("ButtonClients"))->setEnabled(m_clientsChild != nullptr);
     action(QStringLiteral("ButtonPolices"))->setEnabled(m_policiesChild != nullptr);
-    action(QStringLiteral("ButtonInserer"))->setEnabled(clientsMode && session().currentUser.canWriteClients());
+    action(QStringLiteral("ButtonInserer"))->setEnabled((clientsMode && user.canWriteClients())
+                                                        || (policiesMode && user.canWritePolicies()));
+    action(QStringLiteral("migratePolicy"))->setEnabled(policiesMode && user.canWritePolicies());
     // Deleting a client moves it out to the archives, which this window does not offer yet.
     action(QStringLiteral("ButtonSupprimer"))->setEnabled(false);
 }
@@ -439,24 +459,17 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
     m_clientsChild = new TMDIChildClients(module, m_pages);
     addChild(m_clientsChild);
 
-    // The policy window: its caption, search fields and orders; its content comes later.
-    auto *policies = new TMDIChild(QStringLiteral("Polices"), m_pages);
-    policies->setObjectName(QStringLiteral("MDIChildPolices"));
-    policies->setMode(2);
-    policies->searchFields = {QStringLiteral("N° police"), QStringLiteral("Risque"), QStringLiteral("N° client"),
-                              QStringLiteral("Nom client")};
-    policies->searchField = QStringLiteral("N° police");
-    policies->sortOrders = {{QStringLiteral("N° police"), QStringLiteral("NUM_POLICE")},
-                            {QStringLiteral("Risque"), QStringLiteral("RISQUE")},
-                            {QStringLiteral("N° client"), QStringLiteral("NUM_CLIENT")},
-                            {QStringLiteral("Nom client"), QStringLiteral("NOM;PRENOM")},
-                            {QStringLiteral("Famille produit"), QStringLiteral("FAMILLE_PRODUIT")},
-                            {QStringLiteral("Code cie"), QStringLiteral("COMPAGNIE")},
-                            {QStringLiteral("N° produit"), QStringLiteral("CODE_PRODUIT")}};
-    policies->currentOrder = QStringLiteral("N° client");
-    policies->indexFields = QStringLiteral("NUM_CLIENT");
-    m_policiesChild = policies;
-    addChild(policies);
+    // The policy window over the policy file's cursors; without them the policy mode is
+    // not offered, and the client window still works.
+    try {
+        auto policyModule = std::make_unique<policies::TDataModulePolices>(m_db);
+        policyModule->open();
+        m_policyModule = std::move(policyModule);
+        m_policiesChild = new policies::ui::TMDIChildPolices(*m_policyModule, m_pages);
+        addChild(m_policiesChild);
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
     updateToolBar();
     if (m_shownOnce)   // given after the first display: the client mode comes in front now
         changeMode(1);
@@ -473,6 +486,14 @@ void TMainFormArdo::releaseClientModule()
     m_clientsChild = nullptr;
     m_policiesChild = nullptr;
     m_clientModule = nullptr;
+    if (m_policyModule) {
+        try {
+            m_policyModule->close();
+        } catch (const store::StoreError &) {
+            // Nothing is left to save: the pending entries were written above.
+        }
+        m_policyModule.reset();
+    }
     setActiveChildCaption({});
     updateToolBar();
 }
@@ -496,11 +517,54 @@ bool TMainFormArdo::changeMode(int mode)
     }
     if (m_activeChild)
         leaveChild(m_activeChild);
+    if (mode == 1)
+        enterClientMode();
+    else
+        enterPolicyMode();
     showChild(target);
     activateChild(target);
     session().activeMode = mode;
     updateToolBar();
     return true;
+}
+
+// From the policy window, the client window comes back on the client of the policy
+// shown; in the client mode the client's policy list follows the client window.
+void TMainFormArdo::enterClientMode()
+{
+    if (!m_clientModule)
+        return;
+    try {
+        store::Table &clients = m_clientModule->clients();
+        if (m_policyModule && m_activeChild == m_policiesChild) {
+            store::Table &policy = m_policyModule->polices();
+            if (policy.isOpen() && !policy.isEmpty() && clients.isOpen())
+                clients.locate(QStringLiteral("NUM_CLIENT"), policy.value(QStringLiteral("NUM_CLIENT")));
+        }
+        if (m_policyModule)
+            m_policyModule->followClients(clients);
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
+}
+
+// The policy window opens on the client window's client's policy, when it has one.
+void TMainFormArdo::enterPolicyMode()
+{
+    if (!m_policyModule)
+        return;
+    try {
+        QString number;
+        store::Table &clientPolicies = m_policyModule->clientPolicies();
+        if (m_activeChild == m_clientsChild && clientPolicies.isOpen() && clientPolicies.master() != &m_policyModule->polices()
+            && !clientPolicies.isEmpty())
+            number = clientPolicies.text(QStringLiteral("NUM_POLICE"));
+        m_policyModule->followPolicyClient();
+        if (!number.isEmpty())
+            m_policyModule->showPolicy(number);
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
 }
 
 void TMainFormArdo::leaveChild(TMDIChild *child)
@@ -647,6 +711,8 @@ bool TMainFormArdo::simpleSearch()
     try {
         controls::writePendingEntries(*table);
         table->checkBrowse();
+        if (child == m_policiesChild)
+            return simplePolicySearch(text);
         if (child->searchField == QLatin1String("Nom client"))
             return table->locate(QStringLiteral("NOM"), text,
                                  store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey);
@@ -666,6 +732,58 @@ bool TMainFormArdo::simpleSearch()
         QMessageBox::critical(this, kTitle, e.text());
     }
     return false;
+}
+
+// The field searched becomes the order, so that the navigator goes on from the policy
+// found among its neighbours.
+bool TMainFormArdo::simplePolicySearch(const QString &text)
+{
+    TMDIChild *child = m_policiesChild;
+    store::Table &policy = *child->mainTable();
+    struct Search {
+        const char *searchField;
+        const char *field;
+        const char *order;   // caption of the sort order
+    };
+    static const Search searches[] = {{"N° police", "NUM_POLICE", "N° police"},
+                                      {"Risque", "RISQUE", "Risque"},
+                                      {"Nom client", "NOM", "Nom client"},
+                                      {"N° client", "NUM_CLIENT", "N° client"}};
+    const Search *search = nullptr;
+    for (const Search &s : searches)
+        if (child->searchField == QString::fromUtf8(s.searchField))
+            search = &s;
+    if (!search)
+        return false;
+    const QString field = QString::fromLatin1(search->field);
+    QVariant value = text;
+    if (field == QLatin1String("NUM_CLIENT")) {
+        bool ok = false;
+        value = text.toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    const QString caption = QString::fromUtf8(search->order);
+    QString indexFields;
+    for (const SortOrder &order : child->sortOrders)
+        if (order.caption == caption)
+            indexFields = order.indexFields;
+    const QStringList before = policy.orderFields();
+    policy.setIndexName(indexFields);
+    const store::Table::LocateOptions options =
+        field == QLatin1String("NUM_CLIENT")
+            ? store::Table::LocateOptions(store::Table::NoOptions)
+            : store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey;
+    if (!policy.locate(field, value, options)) {
+        policy.setIndexName(before.join(QLatin1Char(';')));
+        QMessageBox::information(this, kTitle, QStringLiteral("Aucune police trouvée."));
+        return false;
+    }
+    child->currentOrder = caption;
+    child->indexFields = indexFields;
+    for (QAction *entry : menu(QStringLiteral("OrdreDeTri"))->actions())
+        entry->setChecked(entry->text().remove(QLatin1Char('&')) == caption);
+    return true;
 }
 
 QVariant TMainFormArdo::clientOfNearestPolicy(const QString &field, const QString &text)
@@ -689,6 +807,24 @@ QVariant TMainFormArdo::clientOfNearestPolicy(const QString &field, const QStrin
 
 void TMainFormArdo::insertRecord()
 {
+    if (m_activeChild && m_activeChild == m_policiesChild && m_policyModule) {
+        if (!session().currentUser.canWritePolicies())
+            return;
+        leaveChild(m_activeChild);
+        store::Table &policy = m_policyModule->polices();
+        QString current;
+        try {
+            if (policy.isOpen() && !policy.isEmpty())
+                current = policy.text(QStringLiteral("NUM_POLICE"));
+        } catch (const store::StoreError &e) {
+            QMessageBox::critical(this, kTitle, e.text());
+            return;
+        }
+        // The command asks, creates, and makes the new policy current with its flag set.
+        policies::ui::CreatePolicyCommand(m_db, policies::ui::CreationOrigin::Toolbar, 0, current,
+                                          m_policyModule.get(), this);
+        return;
+    }
     if (!m_activeChild || m_activeChild != m_clientsChild || !m_clientModule)
         return;
     if (!session().currentUser.canWriteClients())
@@ -703,6 +839,36 @@ void TMainFormArdo::insertRecord()
     try {
         table.refresh();
         table.locate(QStringLiteral("NUM_CLIENT"), number);
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+    }
+}
+
+}  // namespace shell
+
+namespace shell {
+
+void TMainFormArdo::migratePolicy()
+{
+    if (!m_policyModule || !m_activeChild || m_activeChild != m_policiesChild
+        || !session().currentUser.canWritePolicies())
+        return;
+    leaveChild(m_activeChild);
+    store::Table &policy = m_policyModule->polices();
+    QString number;
+    try {
+        if (!policy.isOpen() || policy.isEmpty())
+            return;
+        number = policy.text(QStringLiteral("NUM_POLICE"));
+    } catch (const store::StoreError &e) {
+        QMessageBox::critical(this, kTitle, e.text());
+        return;
+    }
+    if (policies::ui::MigratePolicyCommand(m_db, number, this).isEmpty())
+        return;
+    // The number now names the copy that belongs to the new client.
+    try {
+        m_policyModule->showPolicy(number);
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -16,6 +17,10 @@ class QToolBar;
 
 namespace clients {
 class TDataModuleClients;
+}
+
+namespace policies {
+class TDataModulePolices;
 }
 
 namespace store {
@@ -40,6 +45,7 @@ class TMainFormArdo : public QMainWindow
 
 public:
     explicit TMainFormArdo(store::Database &db, QWidget *parent = nullptr);
+    ~TMainFormArdo() override;
 
     // Asked on every close request ("&Quitter", the close box, …); false keeps the window
     // open. When unset the window closes.
@@ -74,18 +80,23 @@ public:
     store::Database &database() const { return m_db; }
 
     // Creates the record windows over the client file's cursors (which must be open): the
-    // client window and, for now, an empty policy window. The client mode comes in
-    // front when the window is first shown.
+    // client window and the policy window, over the policy file's cursors that the main
+    // window opens and keeps. The client mode comes in front when the window is first
+    // shown.
     void setClientModule(clients::TDataModuleClients &module);
     // Writes the pending entries and removes the record windows, before the cursors they
-    // show are destroyed.
+    // show are destroyed; the policy file's cursors are closed.
     void releaseClientModule();
     TMDIChildClients *clientsChild() const { return m_clientsChild; }
     TMDIChild *policiesChild() const { return m_policiesChild; }
     TMDIChild *activeChild() const { return m_activeChild; }
+    policies::TDataModulePolices *policyModule() const { return m_policyModule.get(); }
 
     // Brings the record window of a mode to front (1 clients, 2 policies). Nothing happens
     // when the mode is already active; false when it was refused or is not available.
+    // The policy window opens on the policy the client window's client has first (in the
+    // order of the client's policy list), or stays where it was when the client has none;
+    // the client window comes back on the client of the policy shown.
     bool changeMode(int mode);
 
     // The toolbar. Its buttons are actions reached by action(): "ButtonRetour",
@@ -101,11 +112,18 @@ public:
     bool navigate(int move);   // TMDIChild::Move
 
     // The simple search: locates the first row whose chosen field begins with the text.
+    // In the policy mode the order becomes the field searched ("Aucune police trouvée."
+    // when none matches).
     bool simpleSearch();
 
-    // "Insérer un enregistrement": in the client mode the creation of a client, which
-    // becomes current.
+    // "Insérer un enregistrement": in the client mode the creation of a client, in the
+    // policy mode a policy for the current policy's client; it becomes current.
     void insertRecord();
+
+    // Outils › "Migration de la police vers un autre client...": the current policy goes
+    // to another client, through its questions. Only in the policy mode with policies
+    // access "Total" (the entry is enabled so, and the command checks it again).
+    void migratePolicy();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,6 +150,9 @@ private:
     void OnTriClick(QAction *entry);
     void applySearchFieldRule();
     void updateToolBar();
+    bool simplePolicySearch(const QString &text);
+    void enterPolicyMode();
+    void enterClientMode();
     QAction *addToolAction(const QString &name, const QString &caption, const QString &hint);
 
     store::Database &m_db;
@@ -145,6 +166,7 @@ private:
     QComboBox *m_searchFieldBox = nullptr;
     QPushButton *m_searchButton = nullptr;
     clients::TDataModuleClients *m_clientModule = nullptr;
+    std::unique_ptr<policies::TDataModulePolices> m_policyModule;
     TMDIChildClients *m_clientsChild = nullptr;
     TMDIChild *m_policiesChild = nullptr;
     TMDIChild *m_activeChild = nullptr;

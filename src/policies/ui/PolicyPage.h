@@ -1,0 +1,56 @@
+#pragma once
+
+#include "shell/ui/ClientPage.h"
+
+#include <QString>
+
+namespace shell {
+class ClickToEditField;
+}
+
+namespace policies {
+class TDataModulePolices;
+}
+
+namespace policies::ui {
+
+// The policy window ("Polices", the policy mode): the upper part of the current policy of
+// the policy file's cursor, bound to its fields, with the policy's client beside it. The
+// area of the policy's pages below stays empty for now.
+//
+// What is typed is written to the policy when the control is left, and posted when the
+// window moves to another policy or is left. Leaving "Prime Nette An.", "Prime Nette
+// Fra", "Prime TTC An." or "Prime TTC Fra" fills the other side of its pair when that is
+// still 0 (through the policy file's premium relation). The number is never typed in: a
+// click (policies access "Total") asks whether to change it and opens an entry box, and
+// leaving that box renames the policy in every table that holds it. The client's names,
+// the family, company and product, "Modifiée le" and the computed amounts are shown only:
+// they change through their own commands (migration, the family's guarantees, ...).
+class TMDIChildPolices : public shell::TMDIChild
+{
+    Q_OBJECT
+
+public:
+    explicit TMDIChildPolices(TDataModulePolices &module, QWidget *parent = nullptr);
+
+    TDataModulePolices &module() const { return m_module; }
+    void applyAccess() override;
+
+    // The control of a policy field ("DB" + field), or of a field of the policy's client
+    // ("DBCLIENT_" + field); nullptr when none.
+    QWidget *control(const QString &field) const;
+    shell::ClickToEditField *numberField() const { return m_numberField; }
+    QWidget *lowerArea() const { return m_lower; }
+
+private:
+    void build();
+    void policyFieldChanged(const QString &field);
+    void rename(const QString &oldNumber, const QString &typed);
+
+    TDataModulePolices &m_module;
+    shell::ClickToEditField *m_numberField = nullptr;
+    QWidget *m_lower = nullptr;
+    bool m_applying = false;
+};
+
+}  // namespace policies::ui
