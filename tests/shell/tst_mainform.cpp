@@ -118,7 +118,9 @@ private Q_SLOTS:
         QTest::newRow("sheet preview") << "&Impression|Client/Police|&Aperçu..." << "sheetPreview"
                                        << false << false;
         QTest::newRow("printer setup") << "&Impression|Client/Police|&Configuration de l'imprimante..."
-                                       << "sheetPrinterSetup" << false << false;
+                                       << "sheetPrinterSetup" << true << false;
+        QTest::newRow("account view") << "&Compta|Visualisation des comptes..." << "accountView" << true << false;
+        QTest::newRow("journal printing") << "&Compta|Edition des journaux..." << "journalPrinting" << true << false;
         QTest::newRow("reminders") << "&Impression|Rappel Avis d'é&chéance..." << "dueNoticeReminders"
                                    << false << false;
         QTest::newRow("unpaid positive") << "&Impression|Quittances|Impayées (Positives)"

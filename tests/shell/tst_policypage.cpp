@@ -176,6 +176,16 @@ private Q_SLOTS:
         }
     }
 
+    // What a double click in the list of policies without receipt does.
+    void showPolicyBringsThePolicyWindowOnThatPolicy()
+    {
+        QCOMPARE(shell::session().activeMode, 1);
+        window().showPolicy(QStringLiteral("AN00003"));
+        QCOMPARE(shell::session().activeMode, 2);
+        QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00003"));
+        QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("LEROY"));
+    }
+
     void aClientWithoutPolicyLeavesThePolicyWhereItWas()
     {
         showPoliciesOf(1);

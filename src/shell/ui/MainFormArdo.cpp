@@ -12,6 +12,10 @@
 #include "ledger/BookCheck.h"
 #include "ledger/ui/JournalBanqueDlg.h"
 #include "ledger/ui/JournalDialogs.h"
+#include "ledger/ui/JournalPrintDlg.h"
+#include "printing/ui/PrinterSetup.h"
+#include "receipts/ui/AccountViewDlg.h"
+#include "policies/ui/NoReceiptPrint.h"
 #include "policies/DataModulePolices.h"
 #include "policies/ui/GarDefFamProdDlg.h"
 #include "policies/ui/PolicyCommands.h"
@@ -133,8 +137,16 @@ void TMainFormArdo::connectCommands()
     command("miscCodes", [this] { reference::showMiscCodes(m_db, this); });
     command("introducers", [this] { reference::showIntroducers(m_db, this); });
     command("firmParameters", [this] { reference::showFirmParameters(m_db, this); });
-    // The policy screen arrives later: the list cannot open a policy yet.
-    command("policiesWithoutReceipt", [this] { policies::ui::ShowNewPoliciesWithoutReceipt(m_db, this, {}); });
+    // A double click in the list shows that policy in the policy window; "Imprimer..."
+    // previews the list for the days chosen.
+    command("policiesWithoutReceipt", [this] {
+        policies::ui::ShowNewPoliciesWithoutReceipt(
+            m_db, this, [this](const QString &policy) { showPolicy(policy); },
+            [this](int days) { policies::printNoReceiptList(m_db, this, days); });
+    });
+    command("accountView", [this] { receipts::openAccountView(m_db, this); });
+    command("journalPrinting", [this] { ledger::openJournalPrinting(m_db, this); });
+    command("sheetPrinterSetup", [this] { printing::showPrinterSetup(this); });
     command("pollicitations", [this] { policies::ui::ShowPollicitations(m_db, this); });
     command("familyDefaultGuarantees", [this] { policies::ui::ShowFamilyDefaultGuarantees(m_db, this); });
     command("bankJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Bank, this); });
@@ -872,6 +884,15 @@ void TMainFormArdo::migratePolicy()
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }
+}
+
+void TMainFormArdo::showPolicy(const QString &policyNumber)
+{
+    if (!m_policyModule || !changeMode(2))
+        return;
+    store::Table &policies = m_policyModule->polices();
+    if (!policies.locate(QStringLiteral("NUM_POLICE"), policyNumber))
+        QMessageBox::information(this, kTitle, QStringLiteral("Police %1 non trouvée.").arg(policyNumber));
 }
 
 }  // namespace shell

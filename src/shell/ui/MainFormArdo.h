@@ -125,6 +125,9 @@ public:
     // access "Total" (the entry is enabled so, and the command checks it again).
     void migratePolicy();
 
+    // Brings the policy window to front on that policy (a message when it is not found).
+    void showPolicy(const QString &policyNumber);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
