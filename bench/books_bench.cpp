@@ -146,11 +146,11 @@ int fillLines(store::Database &db, const std::vector<OpenPolicy> &policies, int 
                              debit ? 0.0 : amount, debit ? QStringLiteral("D") : QStringLiteral("R"),
                              QString::fromLatin1(Bank), group});
     }
+    // One pass over the lines: every account's sums, then the chart updated from them.
     db.exec(QStringLiteral(
-        "UPDATE compta.NCOMPTE SET"
-        " DEBIT = (SELECT COALESCE(SUM(p.DEBIT), 0) FROM compta.PAIEMENT p WHERE p.NUM_COMPTE = NCOMPTE.NUM_COMPTE),"
-        " CREDIT = (SELECT COALESCE(SUM(p.CREDIT), 0) FROM compta.PAIEMENT p WHERE p.NUM_COMPTE = NCOMPTE.NUM_COMPTE)"
-        " WHERE NUM_COMPTE <> 'ODJOURNA'"));
+        "UPDATE compta.NCOMPTE SET DEBIT = s.D, CREDIT = s.C"
+        " FROM (SELECT NUM_COMPTE AS A, SUM(DEBIT) AS D, SUM(CREDIT) AS C FROM compta.PAIEMENT GROUP BY NUM_COMPTE) AS s"
+        " WHERE s.A = NCOMPTE.NUM_COMPTE AND NCOMPTE.NUM_COMPTE <> 'ODJOURNA'"));
     db.exec(QStringLiteral("UPDATE compta.NCOMPTE SET SOLDE = DEBIT - CREDIT WHERE NUM_COMPTE <> 'ODJOURNA'"));
     tx.commit();
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM compta.PAIEMENT")).toInt();
