@@ -4,6 +4,7 @@
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/Settlement.h"
+#include "receipts/ui/ReceiptSearchDlg.h"
 #include "receipts/ui/SettlementDlg.h"
 #include "shell/Configuration.h"
 #include "support/ModalAnswers.h"
@@ -13,11 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
 
 using namespace books;
 using receipts::ui::TOtherClientsReceiptsDlg;
+using receipts::ui::TReceiptSearchDlg;
 using receipts::ui::TSettlementDlg;
 using support::ModalAnswers;
 
@@ -28,6 +32,25 @@ ModalAnswers::Action press(const char *button)
     return [button](QWidget *w) {
         if (auto *b = w->findChild<QPushButton *>(QLatin1String(button)))
             b->click();
+    };
+}
+
+// Fills the receipt search as a user would: a search kind, its text, "Rechercher", and
+// "OK" on the list of an amount search.
+ModalAnswers::Action search(const QString &radio, const QString &text)
+{
+    return [radio, text](QWidget *w) {
+        auto *dlg = qobject_cast<TReceiptSearchDlg *>(w);
+        if (!dlg)
+            return;
+        dlg->findChild<QRadioButton *>(radio)->click();
+        (dlg->amountButton()->isChecked() ? dlg->amountEdit() : dlg->searchEdit())->setText(text);
+        // Clicked from the dialog's own loop, so that a message it shows gets answered too.
+        QTimer::singleShot(0, dlg, [dlg] {
+            dlg->searchButton()->click();
+            if (dlg->isVisible())
+                dlg->findChild<QPushButton *>(QStringLiteral("ButtonOK"))->click();
+        });
     };
 }
 
@@ -44,6 +67,11 @@ private Q_SLOTS:
     void missingMeansIsAWarning();
     void incoherentShareDisablesValider();
     void otherClientsReceiptsAreSelected();
+    void searchLoadsTheSettlementOfTheReceiptsClient_data();
+    void searchLoadsTheSettlementOfTheReceiptsClient();
+    void searchFindingNothingKeepsTheClient();
+    void dateBoxRefusesAnInvalidDateWhenLeft_data();
+    void dateBoxRefusesAnInvalidDateWhenLeft();
     void renderDialog();
 };
 
@@ -181,6 +209,116 @@ void TestSettlementDlg::otherClientsReceiptsAreSelected()
     settlement.validateButton()->click();
     QCOMPARE(b.receiptField(other, "SITUATION"), QStringLiteral("R"));
     QCOMPARE(b.faults(), QStringList());
+}
+
+void TestSettlementDlg::searchLoadsTheSettlementOfTheReceiptsClient_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("amount, nearest first") << "RadioMontant" << "127.50";
+    QTest::newRow("client number") << "RadioNumClient" << "2";
+    QTest::newRow("policy number") << "RadioNumPolice" << "an00002";
+}
+
+void TestSettlementDlg::searchLoadsTheSettlementOfTheReceiptsClient()
+{
+    QFETCH(QString, radio);
+    QFETCH(QString, text);
+    Books b;
+    shell::setAmountSearchMargin(b.db, 0, 1.0);
+    b.receipt(ClientA, "100", "100", "12");
+    const int other = b.receipt(ClientB, "128", "128", "12", "0", "0", "0", "AN00002");
+    b.receipt(ClientB, "130", "130", "12", "0", "0", "0", "AN00003");
+    TSettlementDlg dlg(b.db, 1);
+    // Already chosen as another client's receipt: once its client is loaded, it is one of
+    // the client's own and leaves that selection.
+    dlg.setOtherReceipts({other});
+    QTest::keyClicks(dlg.amountEdit(), QStringLiteral("128"));
+    QSignalSpy chosen(&dlg, &TSettlementDlg::receiptChosen);
+    {
+        ModalAnswers answers({search(radio, text)});
+        dlg.show();
+        dlg.searchButton()->click();
+        QCOMPARE(answers.titles, QStringList{QStringLiteral("Recherche")});
+    }
+    QCOMPARE(dlg.clientNumber(), 2);
+    QCOMPARE(dlg.findChild<QLineEdit *>(QStringLiteral("EditNumClient"))->text(), QStringLiteral("2"));
+    QCOMPARE(dlg.payerEdit()->text(), QStringLiteral("MARTIN"));
+    QCOMPARE(dlg.payer2Edit()->text(), QStringLiteral("Anne"));
+    QCOMPARE(dlg.remarkEdit()->text(), QStringLiteral("2 MARTIN Anne"));
+    QCOMPARE(dlg.receiptGrid()->rowCount(), 2);
+    QCOMPARE(dlg.currentReceipt(), other);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0), (QVariantList{2, QStringLiteral("AN00002"), other}));
+    QCOMPARE(dlg.otherReceipts(), QList<int>());
+    QCOMPARE(dlg.othersGroup()->title(), QStringLiteral("Quittances d'autres clients : 0"));
+    // The payment typed stays, and now pays the found receipt from its own client.
+    QCOMPARE(dlg.amountEdit()->text(), QStringLiteral("128"));
+    dlg.setChoice(0, QStringLiteral("R"));
+    QCOMPARE(dlg.differenceLabel()->text(), QStringLiteral("0.00"));
+    dlg.meansCombo()->setCurrentText(QStringLiteral("C"));
+    ModalAnswers answers({press("Button0"), press("Button0")});
+    dlg.validateButton()->click();
+    QCOMPARE(b.receiptField(other, "SITUATION"), QStringLiteral("R"));
+    QCOMPARE(b.db.scalar(QStringLiteral("SELECT PAYEUR FROM compta.PAIEMENT WHERE NUM_COMPTE = ? LIMIT 1"),
+                         {QString::fromLatin1(ClientB)})
+                 .toString(),
+             QStringLiteral("MARTIN"));
+    QCOMPARE(b.faults(), QStringList());
+}
+
+void TestSettlementDlg::searchFindingNothingKeepsTheClient()
+{
+    Books b;
+    b.receipt(ClientA, "100", "100", "12");
+    const int paid = b.receipt(ClientB, "128", "128", "12", "0", "0", "0", "AN00002", "R");
+    TSettlementDlg dlg(b.db, 1);
+    ModalAnswers answers({search(QStringLiteral("RadioNumSerie"), QString::number(paid)), press("Button0"), press("ButtonFermer")});
+    dlg.show();
+    dlg.searchButton()->click();
+    QCOMPARE(answers.messages, QStringList{QStringLiteral("Aucune quittance trouvée.")});
+    QCOMPARE(dlg.clientNumber(), 1);
+    QCOMPARE(dlg.payerEdit()->text(), QStringLiteral("DUPONT"));
+    QCOMPARE(dlg.receiptGrid()->rowCount(), 1);
+}
+
+void TestSettlementDlg::dateBoxRefusesAnInvalidDateWhenLeft_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no such day") << "31022024" << true;
+    QTest::newRow("incomplete year") << "010320" << true;
+    QTest::newRow("leap day") << "29022024" << false;
+    QTest::newRow("left empty") << "" << false;
+}
+
+void TestSettlementDlg::dateBoxRefusesAnInvalidDateWhenLeft()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    Books b;
+    TSettlementDlg dlg(b.db, 1);
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit *date = dlg.dateEdit();
+    date->setFocus();
+    date->clear();
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, typed);
+    const QString shown = date->displayText();
+    ModalAnswers answers({press("Button0")});
+    dlg.amountEdit()->setFocus(Qt::TabFocusReason);
+    QTest::qWait(100);
+    if (refused) {
+        QCOMPARE(answers.messages, QStringList{QStringLiteral("Date non valide")});
+        QTRY_VERIFY(date->hasFocus());
+    } else {
+        QCOMPARE(answers.messages, QStringList());
+        QVERIFY(dlg.amountEdit()->hasFocus());
+    }
+    // The text stays as typed, for correction.
+    QCOMPARE(date->displayText(), shown);
 }
 
 void TestSettlementDlg::renderDialog()

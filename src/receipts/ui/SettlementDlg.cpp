@@ -4,13 +4,16 @@
 #include "controls/NeoDlg.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/Accounts.h"
+#include "receipts/Receipts.h"
 #include "receipts/ui/CreationDlgs.h"
+#include "receipts/ui/ReceiptSearchDlg.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
 #include "store/StoreError.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -101,13 +105,14 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
     // The payment.
     auto *top = new QHBoxLayout;
     auto *left = new QFormLayout;
-    m_clientNumber = new QLineEdit(QString::number(m_client.number), this);
+    m_clientNumber = new QLineEdit(this);
     m_clientNumber->setObjectName(QStringLiteral("EditNumClient"));
     m_clientNumber->setReadOnly(true);
     m_date = new QLineEdit(this);
     m_date->setObjectName(QStringLiteral("EditDate"));
     m_date->setInputMask(controls::qtInputMask(DateMask));
     m_date->setText(dayText(QDate::currentDate()));
+    m_date->installEventFilter(this);
     m_code = new QLineEdit(QStringLiteral("REC"), this);
     m_code->setObjectName(QStringLiteral("EditCode"));
     m_amount = new QLineEdit(this);
@@ -132,11 +137,11 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
     left->addRow(QString(), direction);
 
     auto *right = new QFormLayout;
-    m_payer = new QLineEdit(m_client.nom, this);
+    m_payer = new QLineEdit(this);
     m_payer->setObjectName(QStringLiteral("EditPayeur"));
-    m_payer2 = new QLineEdit(m_client.prenom, this);
+    m_payer2 = new QLineEdit(this);
     m_payer2->setObjectName(QStringLiteral("EditPayeur2"));
-    m_remark = new QLineEdit(QStringLiteral("%1 %2 %3").arg(m_client.number).arg(m_client.nom, m_client.prenom), this);
+    m_remark = new QLineEdit(this);
     m_remark->setObjectName(QStringLiteral("EditObs"));
     m_bankText = new QLineEdit(this);
     m_bankText->setObjectName(QStringLiteral("EditBanqueCheque"));
@@ -208,6 +213,9 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
     outer->addLayout(bottom, 1);
 
     auto *buttons = new QHBoxLayout;
+    m_search = new QPushButton(QStringLiteral("Recherche"), this);
+    m_search->setObjectName(QStringLiteral("ButtonRecherche"));
+    buttons->addWidget(m_search);
     buttons->addStretch();
     m_validate = new QPushButton(QStringLiteral("Valider"), this);
     m_validate->setObjectName(QStringLiteral("ButtonValider"));
@@ -240,9 +248,101 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
         showInformation(this, QStringLiteral("Règlement effectué."));
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_search, &QPushButton::clicked, this, &TSettlementDlg::openSearch);
 
     resize(980, 640);
+    showClientFields();
     reload();
+}
+
+void TSettlementDlg::showClientFields()
+{
+    m_clientNumber->setText(QString::number(m_client.number));
+    m_payer->setText(m_client.nom);
+    m_payer2->setText(m_client.prenom);
+    m_remark->setText(QStringLiteral("%1 %2 %3").arg(m_client.number).arg(m_client.nom, m_client.prenom));
+}
+
+void TSettlementDlg::loadClient(int clientNumber)
+{
+    // Read first: an unknown client leaves the dialog as it was.
+    m_client = clientByNumber(m_db, clientNumber);
+    // The deposits ticked were the previous client's; the new client's own receipts are
+    // in its grid now, not among the other clients'.
+    m_clientDeposits.clear();
+    m_deposits->setRowCount(0);
+    const std::vector<SettlementReceipt> own = settlementReceipts(m_db, m_client.account);
+    m_others.erase(std::remove_if(m_others.begin(), m_others.end(),
+                                  [&own](int number) {
+                                      return std::any_of(own.begin(), own.end(), [number](const SettlementReceipt &r) {
+                                          return r.number == number;
+                                      });
+                                  }),
+                   m_others.end());
+    showClientFields();
+    reload();
+}
+
+int TSettlementDlg::currentReceipt() const
+{
+    const int row = m_receipts->currentRow();
+    if (row < 0 || row >= int(m_clientReceipts.size()))
+        return 0;
+    return m_clientReceipts[size_t(row)].number;
+}
+
+bool TSettlementDlg::showFoundReceipt(const FoundReceipt &receipt)
+{
+    const int client = clientOfAccount(m_db, receipt.account);
+    if (client == 0) {
+        showError(this, QStringLiteral("Le compte %1 de la quittance n° %2 n'est celui d'aucun client.")
+                            .arg(receipt.account)
+                            .arg(receipt.number));
+        return false;
+    }
+    try {
+        loadClient(client);
+    } catch (const store::StoreError &e) {
+        showError(this, e.text());
+        return false;
+    }
+    for (int row = 0; row < int(m_clientReceipts.size()); ++row)
+        if (m_clientReceipts[size_t(row)].number == receipt.number) {
+            m_receipts->selectRow(row);
+            m_receipts->scrollToItem(m_receipts->item(row, 0));
+            break;
+        }
+    emit receiptChosen(client, receipt.policy, receipt.number);
+    return true;
+}
+
+void TSettlementDlg::openSearch()
+{
+    TReceiptSearchDlg search(m_db, this);
+    if (search.exec() != QDialog::Accepted || !search.chosen())
+        return;
+    showFoundReceipt(*search.chosen());
+}
+
+bool TSettlementDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The date box as every date box: left with a text that is no date, it says so, keeps
+    // the text and takes the focus back. An untouched mask is no date yet, and "Valider"
+    // refuses it.
+    if (watched == m_date && event->type() == QEvent::FocusOut && isVisible()) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && !controls::maskedTextIsEmpty(m_date->displayText())
+            && !controls::parseMaskedDate(m_date->displayText()).isValid()) {
+            QTimer::singleShot(0, this, [this] {
+                showError(this, QStringLiteral("Date non valide"));
+                // The message box has just closed: the dialog comes back to the front.
+                activateWindow();
+                m_date->setFocus(Qt::OtherFocusReason);
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSettlementDlg::reload()

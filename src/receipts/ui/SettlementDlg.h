@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipts/ReceiptSearch.h"
 #include "receipts/Settlement.h"
 
 #include <QDialog>
@@ -40,6 +41,18 @@ public:
     void reload();
     void recompute();
 
+    // The settlement of another client: its number, payer lines and remark, its receipts
+    // and deposits. What was typed for the payment (date, amount, means, journal) stays;
+    // the new client's own receipts leave the other clients' selection. Refused (a
+    // store::StoreError) for an unknown client, the dialog unchanged.
+    void loadClient(int clientNumber);
+    int clientNumber() const { return m_client.number; }
+    // The receipt found by "Recherche": its client's settlement is loaded and its row
+    // made current. False (and the message shown) when its account is no client's.
+    bool showFoundReceipt(const FoundReceipt &receipt);
+    // The NUM_SERIE of the current row of the receipts grid, 0 when none.
+    int currentReceipt() const;
+
     // The settlement of the last "Valider" that went through.
     const SettlementResult &result() const { return m_result; }
 
@@ -63,6 +76,7 @@ public:
     QLabel *othersTotalLabel() const { return m_othersTotal; }
     QGroupBox *othersGroup() const { return m_othersGroup; }
     QPushButton *validateButton() const { return m_validate; }
+    QPushButton *searchButton() const { return m_search; }
 
     // Sets the choice of the receipt in row `row` of the grid (written at once).
     void setChoice(int row, const QString &choice);
@@ -75,7 +89,17 @@ public:
     // "Valider": true when the settlement was recorded.
     bool validate();
 
+Q_SIGNALS:
+    // A receipt was chosen in "Recherche": the screens behind make its client, policy and
+    // receipt current.
+    void receiptChosen(int clientNumber, const QString &policy, int receipt);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void openSearch();
+    void showClientFields();
     void fillReceipts();
     void fillDeposits();
     void showOthersCount();
@@ -110,6 +134,7 @@ private:
     QLabel *m_othersTotal = nullptr;
     QGroupBox *m_othersGroup = nullptr;
     QPushButton *m_validate = nullptr;
+    QPushButton *m_search = nullptr;
 };
 
 // "Règlements de quittances d'autres clients": the receipts of another client ("N° client :",
