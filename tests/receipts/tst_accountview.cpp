@@ -158,6 +158,12 @@ void TestAccountView::viewSearchesNavigatesAndChoosesAResult()
     QCOMPARE(view.linesGrid()->rowCount(), 2);
     QCOMPARE(view.linesGrid()->item(0, 0)->text(), QStringLiteral("01/04/2024"));
     QCOMPARE(view.linesGrid()->item(0, 2)->text(), QStringLiteral("50.00"));
+    // A payment made while the view is kept: reopening shows the new totals and line.
+    pay(b, "22", QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    view.refresh();
+    QCOMPARE(view.currentAccount(), QStringLiteral("41100001"));
+    QCOMPARE(view.creditLabel()->text(), QStringLiteral("200.00"));
+    QCOMPARE(view.linesGrid()->rowCount(), 3);
     view.nextButton()->click();
     QCOMPARE(view.currentAccount(), QStringLiteral("41100002"));
     QCOMPARE(view.linesGrid()->rowCount(), 0);

@@ -257,6 +257,12 @@ bool TVisuComptesDlg::searchAccount(AccountOrder order, const QString &text)
     return !m_chart->isEmpty();
 }
 
+void TVisuComptesDlg::refresh()
+{
+    m_chart->refresh();
+    showAccount();
+}
+
 void TVisuComptesDlg::showAccount()
 {
     m_lines->setRowCount(0);
@@ -400,7 +406,7 @@ ui::TVisuComptesDlg *keptView(store::Database &db, QWidget *parent)
 void openAccountView(store::Database &db, QWidget *parent)
 {
     ui::TVisuComptesDlg *view = keptView(db, parent);
-    view->chart().refresh();
+    view->refresh();
     view->exec();
 }
 

@@ -68,6 +68,10 @@ public:
     QPushButton *nextButton() const { return m_next; }
     QPushButton *lastButton() const { return m_last; }
 
+    // Reads the chart and the account shown again (their totals and lines may have
+    // changed since the view was last open), staying on the same account.
+    void refresh();
+
     // Makes the line of that result row's account current and selects it.
     void chooseResult(int row);
 
