@@ -24,8 +24,13 @@ int fail(const QString &message)
 
 const char *usageText =
     "Usage :\n"
-    "  ardo-admin init DOSSIER [--admin NOM]     crée un cabinet vide (mot de passe demandé)\n"
+    "  ardo-admin init DOSSIER [--admin NOM] [--server URI]\n"
+    "                                            crée un cabinet vide (mot de passe demandé) ; avec --server,\n"
+    "                                            ses tables dans la base PostgreSQL postgresql://utilisateur@hote:port/base\n"
     "  ardo-admin check DOSSIER                  contrôle tables, index et fichiers\n"
+    "  ardo-admin copy SOURCE DESTINATION [--server URI]\n"
+    "                                            copie tout un cabinet (tables et fichiers) vers SQLite, ou vers\n"
+    "                                            la base PostgreSQL vide de URI\n"
     "  ardo-admin demo DOSSIER [--clients N]     remplit un cabinet de démonstration\n"
     "  ardo-admin check-books DOSSIER            contrôle l'équilibre et les totaux de la comptabilité\n"
     "  ardo-admin export-journal DOSSIER --format hledger [--from D] [--to D] [--output FICHIER]\n"

@@ -93,6 +93,8 @@ int run(const QStringList &arguments)
             return runReceipt(rest);
         if (verb == QLatin1String("settle"))
             return runSettle(rest);
+        if (verb == QLatin1String("copy"))
+            return runCopy(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {
@@ -104,11 +106,20 @@ int run(const QStringList &arguments)
 
 int runInit(const QStringList &arguments)
 {
-    const Arguments a = parseArguments(arguments, {QStringLiteral("--admin")});
+    const Arguments a = parseArguments(arguments, {QStringLiteral("--admin"), QStringLiteral("--server")});
     if (!a.error.isEmpty())
         return fail(a.error);
     if (a.dir.isEmpty())
         return fail(QStringLiteral("indiquez le dossier du cabinet à créer.\n") + QString::fromUtf8(usageText));
+    store::ServerSettings settings;
+    if (a.has(QStringLiteral("--server"))) {
+        QString error;
+        settings = store::ServerSettings::fromUri(a.value(QStringLiteral("--server")), &error);
+        if (!error.isEmpty())
+            return fail(error);
+        if (settings.name.isEmpty())
+            return fail(QStringLiteral("l'adresse du serveur doit nommer la base : postgresql://utilisateur@hote:port/base."));
+    }
     store::FirmSetup setup;
     setup.adminName = a.options.value(QStringLiteral("--admin"), setup.adminName);
     if (setup.adminName.trimmed().isEmpty())
@@ -117,7 +128,7 @@ int runInit(const QStringList &arguments)
     if (!readNewPassword(&password))
         return fail(QStringLiteral("mot de passe de l'administrateur non saisi : rien n'a été créé."));
     setup.adminPasswordHash = shell::hashPassword(password);
-    store::createFirm(a.dir, setup);
+    store::createFirm(a.dir, setup, settings);
     out() << "Cabinet créé dans " << QDir::toNativeSeparators(QFileInfo(a.dir).absoluteFilePath())
           << " (administrateur : " << setup.adminName << ")." << Qt::endl;
     return 0;

@@ -16,5 +16,6 @@ int runExportJournal(const QStringList &arguments);
 int runReport(const QStringList &arguments);    // ReportCommand.cpp
 int runReceipt(const QStringList &arguments);   // ReceiptCommand.cpp
 int runSettle(const QStringList &arguments);    // SettleCommand.cpp
+int runCopy(const QStringList &arguments);      // CopyCommand.cpp
 
 }  // namespace admin

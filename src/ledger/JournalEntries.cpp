@@ -340,7 +340,7 @@ Journal createBankJournal(Database &db, const QString &account)
     }
     QSqlQuery q = db.exec(QStringLiteral("INSERT INTO compta.JOURNAL_BANQUE (NUM_COMPTE, LIB1, LIB2) VALUES (?, ?, ?)"),
                           {number, lib1, lib2});
-    const int serial = q.lastInsertId().toInt();
+    const int serial = db.insertedId(q).toInt();
     q.finish();
     tx.commit();
     return {serial, number, lib1, lib2};

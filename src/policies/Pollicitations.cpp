@@ -87,7 +87,7 @@ qint64 AddPollicitation(Database &db, const QString &typed)
         throw refusal(QStringLiteral("Le code de pollicitation « %1 » existe déjà.").arg(code));
     QSqlQuery q = db.exec(QStringLiteral("INSERT INTO codes_cab.POLLICITATION (CODE, VALEUR, CIOS) VALUES (?, 0, 0)"),
                           {code});
-    const qint64 serial = q.lastInsertId().toLongLong();
+    const qint64 serial = db.insertedId(q).toLongLong();
     q.finish();
     db.recordEvent(QStringLiteral("Polices"), QStringLiteral("Insertion pollicitation"), QStringLiteral("POLLICITATION"),
                    code);

@@ -142,7 +142,7 @@ int replaceGuarantees(Database &db, const QString &number, const QString &family
         QSqlQuery q = db.exec(QStringLiteral("INSERT INTO polices.GARANTIES (NUM_POLICE, CODE_GAR, MONTANT, FRANCHISE)"
                                              " VALUES (?, ?, 0, 0)"),
                               {number, code});
-        const QString serial = q.lastInsertId().toString();
+        const QString serial = db.insertedId(q).toString();
         q.finish();
         db.recordEvent(QStringLiteral("Polices"), QStringLiteral("Insertion garantie"), QStringLiteral("GARANTIES"),
                        serial);

@@ -217,7 +217,7 @@ int moveReceiptToHistory(Database &db, int receiptNumber, const std::optional<St
     QSqlQuery insert = db.exec(QStringLiteral("INSERT INTO compta.COMPTAR (%1) SELECT %2 FROM compta.COMPTA WHERE NUM_SERIE = ?")
                                    .arg(columns.join(QStringLiteral(", ")), sources.join(QStringLiteral(", "))),
                                binds);
-    const int newNumber = insert.lastInsertId().toInt();
+    const int newNumber = db.insertedId(insert).toInt();
     insert.finish();
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Insertion histo qit"), QStringLiteral("COMPTAR"),
                    QString::number(newNumber));

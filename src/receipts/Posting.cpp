@@ -338,7 +338,7 @@ int insertDeposit(Database &db, const QString &account, const QString &policy, c
     QSqlQuery q = db.exec(QStringLiteral("INSERT INTO compta.ACOMPTES (NUM_COMPTE, NUM_POLICE, DATE_REG, MONTANT,"
                                          " SITUATION, CHQ_BANQ, CONTREPART) VALUES (?, ?, ?, ?, 'D', ?, ?)"),
                           {account, policy, storedDate(date), amount.toDouble(), bankText, group});
-    const int number = q.lastInsertId().toInt();
+    const int number = db.insertedId(q).toInt();
     q.finish();
     db.recordEvent(QStringLiteral("ACompta"), QStringLiteral("Insertion d'un Acompte"), QStringLiteral("ACOMPTES"),
                    QString::number(number));
@@ -456,7 +456,7 @@ WrittenEntry writeEntry(Database &db, const EntryBuilder &entry, int inheritedGr
              lineText("REMIS", l.remitted), lineText("VALIDE", l.validated), storedDateTime(l.validatedAt),
              lineText("OBS", l.obs), l.receipts.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(l.receipts),
              l.statement, group, lineText("CODSAISIE", user), lineText("NUM_POLICE", l.policy)});
-        const int serial = q.lastInsertId().toInt();
+        const int serial = db.insertedId(q).toInt();
         q.finish();
         if (written.group <= 0) {
             // The head line's own number names the group.

@@ -249,7 +249,7 @@ int createReceipt(Database &db, const QString &policy, bool withAmounts, const Q
          v.policy, v.commission.toDouble(), (v.premium - v.commission).toDouble(), v.situation, v.entrusted,
          v.remaining.toDouble(), receiptLabel(v.code), p.nom, p.prenom, storedDateTime(now), p.netAnnual.toDouble(),
          (v.fileFees + v.receiptFees).toDouble(), shell::session().currentUser.userName, storedDateTime(now)});
-    const int number = insert.lastInsertId().toInt();
+    const int number = db.insertedId(insert).toInt();
     insert.finish();
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Insertion qit"), QStringLiteral("COMPTA"),
                    QString::number(number));

@@ -30,7 +30,9 @@ ArdoSettings ArdoSettings::read(const QString &programFolder)
 {
     ArdoSettings s;
     store::IniFile ini;
-    ini.load(store::DataRoot::resolve(programFolder, FileName));
+    s.iniPath = store::DataRoot::resolve(programFolder, FileName);
+    ini.load(s.iniPath);
+    s.baseEngine = ini.value(u"Base", u"Moteur");
     s.bases = ini.value(u"Chemins", u"Bases", MissingMarker);
     s.serveur = ini.value(u"Chemins", u"Serveur", MissingMarker);
     s.connectLecteur = isTrue(ini.value(u"Chemins", u"ConnectLecteur"));

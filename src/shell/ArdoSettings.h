@@ -18,10 +18,17 @@ struct ArdoSettings {
     int ftpPort = 21;                  // [FTP] Port
     QString ftpUser;                   // [FTP] User
     QString ftpPassword;               // [FTP] Password
+    // [Base]: where the tables live when this workstation names it (a server engine and
+    // its connection); empty when the section is absent, the data root's base.ini then
+    // decides. The file's path, for ServerSettings::fromIni.
+    QString baseEngine;                // [Base] Moteur
+    QString iniPath;
 
     // Reads "Ardo.ini" from `programFolder` (its name matched without regard to case).
     // A missing file gives the defaults, markers included.
     static ArdoSettings read(const QString &programFolder);
+
+    bool namesEngine() const { return !baseEngine.trimmed().isEmpty(); }
 
     // True when either path key holds the marker: the file is missing or incomplete.
     bool isMissing() const { return bases == MissingMarker || serveur == MissingMarker; }

@@ -233,7 +233,10 @@ bool Startup::initialiseEngine()
         // The connection registers the aliases as it opens; they are registered again,
         // traced, once the main window exists.
         installTraceSink(false);
-        m_db = std::make_unique<store::Database>(m_dataRoot);
+        // The workstation's own [Base] section wins over the data root's base.ini.
+        m_db = m_settings.namesEngine()
+                   ? std::make_unique<store::Database>(m_dataRoot, store::ServerSettings::fromIni(m_settings.iniPath))
+                   : std::make_unique<store::Database>(m_dataRoot);
         installTraceSink(session().debugMode);
     } catch (const std::exception &e) {
         installTraceSink(session().debugMode);

@@ -126,7 +126,7 @@ int createAccount(store::Database &db)
                                               "ACCES_COMPTA) VALUES (?, ?, ?, ?)"),
                                {QStringLiteral("Non"), ReadOnly, NoAccess, NoAccess});
     // NUM_SERIE is the row id (an AUTOINCREMENT key: numbers are never given twice).
-    const int number = insert.lastInsertId().toInt();
+    const int number = db.insertedId(insert).toInt();
     insert.finish();
 
     // Rows left behind under this number by some older program would make "the user's

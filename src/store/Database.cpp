@@ -2,6 +2,7 @@
 
 #include "store/Catalogue.h"
 #include "store/FrenchText.h"
+#include "store/SqlDialect.h"
 #include "store/Trace.h"
 
 #include <QDir>
@@ -9,7 +10,10 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -95,10 +99,40 @@ bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char
 
 QString dateTimeText(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
+// An engine error as a StoreError: SQLite's own codes as 1000 + code; PostgreSQL's
+// classes mapped to the SQLite codes that mean the same (constraint, busy).
+StoreError engineError(const QSqlError &e, bool server)
+{
+    const QString code = e.nativeErrorCode();
+    if (server) {
+        if (code.startsWith(QLatin1String("23")))
+            return StoreError(1000 + SQLITE_CONSTRAINT, e.text());
+        if (code == QLatin1String("40P01") || code == QLatin1String("55P03") || code == QLatin1String("40001"))
+            return StoreError(1000 + SQLITE_BUSY, e.text());
+        return StoreError(StoreError::Engine, e.text());
+    }
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return StoreError(ok && n > 0 ? 1000 + n : StoreError::Engine, e.text());
+}
+
+// A value of a libpq connection option, quoted as libpq reads it.
+QString connectionOption(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
 }  // namespace
 
 Database::Database(const QString &dataRoot)
-    : m_dataRoot(QDir::cleanPath(dataRoot))
+    : Database(dataRoot, ServerSettings::read(dataRoot))
+{
+}
+
+Database::Database(const QString &dataRoot, const ServerSettings &settings)
+    : m_dataRoot(QDir::cleanPath(dataRoot)), m_settings(settings)
 {
     m_aliases.registerAllAliases(m_dataRoot);
     for (const QString &alias : Catalogue::instance().databases())
@@ -106,18 +140,70 @@ Database::Database(const QString &dataRoot)
             m_aliases.registerAlias(alias, m_dataRoot);
 
     m_connectionName = QStringLiteral("ardane-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    // The main file is never written; it only anchors the super-journal of transactions
-    // that span several databases, which makes their commit atomic.
     const QString tables = DataRoot::resolve(m_dataRoot, QStringLiteral("tables"));
     if (!QFileInfo(tables).isDir())
         throw StoreError(StoreError::NoDatabase,
                          QStringLiteral("Le dossier des tables est introuvable : %1").arg(tables));
+    try {
+        if (isServer())
+            openServer();
+        else
+            openSqlite();
+    } catch (...) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+void Database::openSqlite()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    // The main file is never written; it only anchors the super-journal of transactions
+    // that span several databases, which makes their commit atomic.
+    const QString tables = DataRoot::resolve(m_dataRoot, QStringLiteral("tables"));
     db.setDatabaseName(tables + QStringLiteral("/connexion.sqlite"));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!db.open())
-        throw StoreError(StoreError::Engine, db.lastError().text());
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        throw StoreError(StoreError::Engine, text);
+    }
     registerFunctions();
+}
+
+void Database::openServer()
+{
+    if (const QString problem = m_settings.passwordFileProblem(); !problem.isEmpty())
+        throw StoreError(StoreError::NoDatabase, problem);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    if (!db.isValid())
+        throw StoreError(StoreError::NoDatabase, QStringLiteral("Le pilote PostgreSQL de Qt (QPSQL) n'est pas installé."));
+    db.setHostName(m_settings.host);
+    if (m_settings.port > 0)
+        db.setPort(m_settings.port);
+    db.setDatabaseName(m_settings.name);
+    db.setUserName(m_settings.user);
+    QStringList options{QStringLiteral("application_name=ardane"), QStringLiteral("connect_timeout=15")};
+    if (!m_settings.passwordFile.isEmpty())
+        options << QStringLiteral("passfile=") + connectionOption(m_settings.passwordFile);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        throw StoreError(StoreError::NoDatabase,
+                         QStringLiteral("Connexion impossible à la base PostgreSQL « %1 » : %2").arg(m_settings.name, text));
+    }
+    // Names resolve in the schema of the shared objects only (collation fr, fold); the
+    // databases are always named.
+    runControl(QStringLiteral("SET search_path TO public"));
+    runControl(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+void Database::runControl(const QString &sql)
+{
+    QSqlQuery q(connection());
+    if (!q.exec(sql))
+        throw engineError(q.lastError(), isServer());
 }
 
 Database::~Database()
@@ -139,6 +225,8 @@ QSqlDatabase Database::connection() const { return QSqlDatabase::database(m_conn
 
 void Database::registerFunctions()
 {
+    if (isServer())
+        return;   // the server database holds them (SqlDialect::serverPreparation)
     const QVariant handle = connection().driver()->handle();
     sqlite3 *h = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
     if (!h)
@@ -154,11 +242,25 @@ QString Database::databaseFile(const QString &alias) const
     const QString folder = m_aliases.folder(alias);
     if (folder.isEmpty())
         return {};
+    if (isServer())
+        return QStringLiteral("%1 (schéma %2)").arg(m_settings.name, alias.toLower());
     return folder + QLatin1Char('/') + QFileInfo(folder).fileName().toLower() + QStringLiteral(".sqlite");
+}
+
+bool Database::schemaExists(const QString &alias) const
+{
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = ?"));
+    q.addBindValue(alias.toLower());
+    if (!q.exec())
+        throw engineError(q.lastError(), true);
+    return q.next();
 }
 
 bool Database::databaseExists(const QString &alias) const
 {
+    if (isServer())
+        return m_aliases.contains(alias) && schemaExists(alias);
     const QString file = databaseFile(alias);
     return !file.isEmpty() && QFileInfo::exists(file);
 }
@@ -234,6 +336,29 @@ void Database::attach(const QString &name, bool create)
             throw StoreError(StoreError::NoDatabase, QStringLiteral("Nom de base incorrect : %1").arg(name));
     if (!m_aliases.contains(alias))
         throw StoreError(StoreError::NoDatabase, QStringLiteral("Alias inconnu : %1").arg(name));
+    if (isServer()) {
+        // The folder keeps the database's files that are not tables; the tables are the
+        // schema of the same name.
+        const QString folder = m_aliases.folder(alias);
+        if (!QFileInfo(folder).isDir()) {
+            if (!create)
+                throw StoreError(StoreError::NoDatabase,
+                                 QStringLiteral("La base de données « %1 » est introuvable : %2").arg(alias, folder));
+            if (!QDir().mkpath(folder))
+                throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible de créer le dossier %1").arg(folder));
+        }
+        if (!schemaExists(alias)) {
+            if (!create)
+                throw StoreError(StoreError::NoDatabase,
+                                 QStringLiteral("La base de données « %1 » est introuvable : %2").arg(alias, databaseFile(alias)));
+            QSqlQuery q(connection());
+            if (!q.exec(QStringLiteral("CREATE SCHEMA \"%1\"").arg(alias)))
+                throw engineError(q.lastError(), true);
+        }
+        m_attached.append(alias);
+        trace(QStringLiteral("Connexion de la base : ") + alias);
+        return;
+    }
     const QString file = databaseFile(alias);
     if (!QFileInfo::exists(file)) {
         if (!create)
@@ -284,6 +409,13 @@ void Database::detachOne(const QStringList &keep)
 
 void Database::ensureAttached(const QStringList &aliases)
 {
+    if (isServer()) {
+        // Schemas need no attaching; a database is only checked once to exist.
+        for (const QString &alias : aliases)
+            if (!m_attached.contains(alias))
+                attach(alias);
+        return;
+    }
     if (aliases.size() > MaxAttached)
         throw StoreError(StoreError::TooManyDatabases,
                          QStringLiteral("Trop de bases de données dans une même instruction (%1 au plus).")
@@ -300,8 +432,140 @@ void Database::ensureAttached(const QStringList &aliases)
     }
 }
 
+QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
+{
+    ensureAttached(aliasesIn(sql));
+    QString text = SqlDialect::statement(engine(), sql);
+    if (SqlDialect::isInsert(text) && !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive))
+        text = SqlDialect::returningRowId(text);
+    // A failed statement aborts a whole transaction on PostgreSQL; under its own savepoint
+    // it fails alone, as on SQLite.
+    const bool guarded = m_transactionDepth > 0;
+    if (guarded)
+        runControl(QStringLiteral("SAVEPOINT ardane_instruction"));
+    // Not forward-only: the driver then reads every row at once, so that the caller may run
+    // other statements while it walks the rows (one row at a time would lose them).
+    QSqlQuery q = m_statements.take(sql);
+    bool ok;
+    if (values.isEmpty()) {
+        q = QSqlQuery(connection());
+        ok = q.exec(text);
+    } else {
+        if (q.lastQuery() != text) {
+            q = QSqlQuery(connection());
+            ok = q.prepare(text);
+        } else
+            ok = true;
+        if (ok) {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, SqlDialect::bindable(engine(), values.at(i)));
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        if (guarded) {
+            runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ardane_instruction"));
+            runControl(QStringLiteral("RELEASE SAVEPOINT ardane_instruction"));
+        }
+        throw engineError(e, true);
+    }
+    if (guarded)
+        runControl(QStringLiteral("RELEASE SAVEPOINT ardane_instruction"));
+    if (!q.isSelect() && !values.isEmpty()) {
+        if (m_statements.size() > 256)
+            m_statements.clear();
+        m_statements.insert(sql, q);
+    }
+    return q;
+}
+
+QVariant Database::insertedId(QSqlQuery &insert) const
+{
+    if (!isServer())
+        return insert.lastInsertId();
+    // The INSERT gave back the row ids it made (RETURNING rowid); the last one counts.
+    QVariant id;
+    while (insert.next())
+        id = insert.value(0);
+    return id;
+}
+
+void Database::resetAutoIncrement(const QString &alias, const QString &table)
+{
+    // Archive and term-run databases have the structure of a catalogue database of
+    // another name: any table of that name gives the field.
+    const TableDef *def = Catalogue::instance().table(alias, table);
+    for (const TableDef &t : Catalogue::instance().tables())
+        if (!def && t.name.compare(table, Qt::CaseInsensitive) == 0)
+            def = &t;
+    if (!def || def->autoIncField().isEmpty() || !m_aliases.contains(alias))
+        throw StoreError(StoreError::Usage, QStringLiteral("Pas de numérotation automatique : %1.%2").arg(alias, table));
+    const QString schema = alias.toLower();
+    if (!isServer()) {
+        attach(schema);
+        exec(QStringLiteral("DELETE FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE").arg(schema), {def->name});
+        return;
+    }
+    const QString col = def->autoIncField().toLower();
+    const QString qualified = schema + QStringLiteral(".\"") + def->name.toLower() + QLatin1Char('"');
+    exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE(MAX(\"%1\"), 0) + 1, false) FROM %2")
+             .arg(col, qualified),
+         {qualified, col});
+}
+
+qint64 Database::autoIncrementCounter(const QString &alias, const QString &table)
+{
+    const QString schema = alias.toLower();
+    if (!isServer()) {
+        attach(schema);
+        if (!scalar(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = 'sqlite_sequence'").arg(schema)).isValid())
+            return 0;
+        return scalar(QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE").arg(schema), {table})
+            .toLongLong();
+    }
+    const TableDef *def = Catalogue::instance().table(alias, table);
+    for (const TableDef &t : Catalogue::instance().tables())
+        if (!def && t.name.compare(table, Qt::CaseInsensitive) == 0)
+            def = &t;
+    if (!def || def->autoIncField().isEmpty())
+        return 0;
+    const QString qualified = schema + QStringLiteral(".\"") + def->name.toLower() + QLatin1Char('"');
+    const QString sequence =
+        scalar(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"), {qualified, def->autoIncField().toLower()}).toString();
+    if (sequence.isEmpty())
+        return 0;
+    QSqlQuery q(connection());
+    // The sequence's name comes from the server's catalogue, already quoted.
+    if (!q.exec(QStringLiteral("SELECT last_value, is_called FROM %1").arg(sequence)) || !q.next())
+        throw engineError(q.lastError(), true);
+    return q.value(1).toBool() ? q.value(0).toLongLong() : q.value(0).toLongLong() - 1;
+}
+
+void Database::raiseAutoIncrementCounter(const QString &alias, const QString &table, qint64 counter)
+{
+    if (counter <= autoIncrementCounter(alias, table))
+        return;
+    const QString schema = alias.toLower();
+    if (!isServer()) {
+        if (execCount(QStringLiteral("UPDATE %1.sqlite_sequence SET seq = ? WHERE name = ? COLLATE NOCASE").arg(schema),
+                      {counter, table}) == 0)
+            exec(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?, ?)").arg(schema), {table, counter});
+        return;
+    }
+    const TableDef *def = Catalogue::instance().table(alias, table);
+    for (const TableDef &t : Catalogue::instance().tables())
+        if (!def && t.name.compare(table, Qt::CaseInsensitive) == 0)
+            def = &t;
+    const QString qualified = schema + QStringLiteral(".\"") + def->name.toLower() + QLatin1Char('"');
+    exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?)"), {qualified, def->autoIncField().toLower(), counter});
+}
+
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
+    if (isServer())
+        return execServer(sql, values);
     ensureAttached(aliasesIn(sql));
     // Writes repeat the same statements in loops; they are kept prepared. A select is
     // never kept: the caller holds its rows, and with them a read lock.
@@ -340,6 +604,17 @@ void Database::finalizeRawStatements()
 void Database::forEachRow(const QString &sql, const QVariantList &values,
                           const std::function<void(const QVector<QVariant> &)> &row)
 {
+    if (isServer()) {
+        QSqlQuery q = exec(sql, values);
+        const int columns = q.record().count();
+        QVector<QVariant> current(columns);
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                current[c] = q.value(c);
+            row(current);
+        }
+        return;
+    }
     ensureAttached(aliasesIn(sql));
     sqlite3 *h = *static_cast<sqlite3 *const *>(connection().driver()->handle().constData());
     auto *stmt = static_cast<sqlite3_stmt *>(m_rawStatements.value(sql));
@@ -422,6 +697,32 @@ int Database::execCount(const QString &sql, const QVariantList &values)
 
 void Database::begin(const QStringList &databases)
 {
+    if (isServer()) {
+        if (m_transactionDepth == 0) {
+            QStringList wanted;
+            for (const QString &a : databases)
+                if (!wanted.contains(a.toLower()))
+                    wanted << a.toLower();
+            ensureAttached(wanted);
+            std::sort(wanted.begin(), wanted.end());
+            runControl(QStringLiteral("BEGIN"));
+            ++m_transactionDepth;
+            try {
+                // The named databases are locked at once, in name order, so that two
+                // events over the same database run one after the other (as SQLite's
+                // write lock makes them do) and never deadlock.
+                for (const QString &alias : wanted)
+                    exec(QStringLiteral("SELECT pg_advisory_xact_lock(1095910465, hashtext(?))"), {alias});
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        } else {
+            runControl(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionDepth));
+            ++m_transactionDepth;
+        }
+        return;
+    }
     if (m_transactionDepth == 0 && !databases.isEmpty() && databases.size() <= MaxAttached) {
         // The named databases are attached first; the least used others are detached
         // only as far as needed to leave room for a database the event reaches unnamed
@@ -456,7 +757,13 @@ void Database::commit()
 {
     if (m_transactionDepth == 0)
         throw StoreError(StoreError::Usage, QStringLiteral("Aucune transaction en cours"));
-    if (m_transactionDepth == 1)
+    if (isServer()) {
+        if (m_transactionDepth == 1) {
+            m_statements.clear();
+            runControl(QStringLiteral("COMMIT"));
+        } else
+            runControl(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth - 1));
+    } else if (m_transactionDepth == 1)
         exec(QStringLiteral("COMMIT"));
     else
         exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth - 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DataRoot.h"
+#include "store/ServerSettings.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
@@ -17,15 +18,21 @@ namespace store {
 struct FieldDef;
 struct TableDef;
 
-// One connection to a data root. Statements name tables by database ("compta.COMPTA");
-// the databases a statement names are attached on demand, at most ten at a time, the
-// least recently used being detached first. The connection's main file lives in the
-// data root's tables folder so that a transaction over several databases commits
-// atomically (rollback journals with a super-journal).
+// One connection to a data root. Statements name tables by database ("compta.COMPTA").
+// On SQLite the databases a statement names are attached on demand, at most ten at a
+// time, the least recently used being detached first; the connection's main file lives
+// in the data root's tables folder so that a transaction over several databases commits
+// atomically (rollback journals with a super-journal). On PostgreSQL (a base.ini at the
+// top of the data root, see ServerSettings) each database is a schema of one server
+// database and the SQL text is adapted by SqlDialect.
 class Database
 {
 public:
+    // The engine named by the data root's base.ini (SQLite without one).
     explicit Database(const QString &dataRoot);
+    // The engine of `settings`, whatever the data root's base.ini says (the shell passes
+    // the [Base] section of its settings file).
+    Database(const QString &dataRoot, const ServerSettings &settings);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -34,6 +41,9 @@ public:
     AliasMap &aliases() { return m_aliases; }
     const AliasMap &aliases() const { return m_aliases; }
     QSqlDatabase connection() const;
+    const ServerSettings &settings() const { return m_settings; }
+    ServerSettings::Engine engine() const { return m_settings.engine; }
+    bool isServer() const { return m_settings.isServer(); }
 
     // Prepares, binds and runs one statement. Throws StoreError with the engine's text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
@@ -46,7 +56,20 @@ public:
                     const std::function<void(const QVector<QVariant> &)> &row);
     int execCount(const QString &sql, const QVariantList &values = {});  // rows changed
 
-    // Attaches a database by alias (creating its folder and file when `create` is set).
+    // The row id (the auto-increment number when the table has one) of the last row an
+    // INSERT run by exec() made; the same on both engines.
+    QVariant insertedId(QSqlQuery &insert) const;
+
+    // The next auto-increment number of the table becomes one more than its greatest
+    // number (1 for an empty table), as when the table was new.
+    void resetAutoIncrement(const QString &alias, const QString &table);
+    // The last auto-increment number the table gave (0 when none), and a move of that
+    // counter forward (never back), so that a copied table goes on from where it was.
+    qint64 autoIncrementCounter(const QString &alias, const QString &table);
+    void raiseAutoIncrementCounter(const QString &alias, const QString &table, qint64 counter);
+
+    // Attaches a database by alias (creating its folder and file, or its schema, when
+    // `create` is set). databaseFile names the file, or the schema on PostgreSQL.
     void attach(const QString &alias, bool create = false);
     bool isAttached(const QString &alias) const;
     QString databaseFile(const QString &alias) const;
@@ -55,7 +78,10 @@ public:
     // Transactions; prefer the Transaction guard. An outermost transaction that names its
     // databases attaches them and takes the write locks of the attached databases at once
     // (two copies posting at the same moment wait for each other instead of failing); a
-    // transaction that names none takes them on first write.
+    // transaction that names none takes them on first write. On PostgreSQL the named
+    // databases are locked for the transaction (advisory locks, in name order), and each
+    // statement runs under its own savepoint so that a failed statement leaves the
+    // transaction usable, as on SQLite.
     void begin(const QStringList &databases = {});
     void commit();
     void rollback();
@@ -79,11 +105,17 @@ public:
     static constexpr int MaxAttached = 10;
 
 private:
+    void openSqlite();
+    void openServer();
+    void runControl(const QString &sql);   // transaction control, unprepared, unwrapped
+    QSqlQuery execServer(const QString &sql, const QVariantList &values);
+    bool schemaExists(const QString &alias) const;
     void ensureAttached(const QStringList &aliases);
     void detachOne(const QStringList &keep);
     void registerFunctions();
 
     QString m_dataRoot;
+    ServerSettings m_settings;
     QString m_connectionName;
     AliasMap m_aliases;
     QStringList m_attached;   // most recently used last

@@ -5,6 +5,10 @@
 #include "store/Database.h"
 #include "store/PostalCodes.h"
 #include "store/Schema.h"
+#include "store/SqlDialect.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +53,65 @@ bool isEmptyFolder(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
 }
 
+// A database name typed by the administrator, quoted as an identifier. Only plain names
+// are accepted: it also becomes part of statements that cannot take bound values.
+QString databaseIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_-]{0,62}$"));
+    if (!plain.match(name).hasMatch())
+        throw StoreError(StoreError::Usage,
+                         QStringLiteral("Nom de base PostgreSQL incorrect : « %1 » (lettres, chiffres, _ et -).").arg(name));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The server's maintenance database, to create and drop the firm's.
+ServerSettings maintenance(const ServerSettings &settings) { return settings.withName(QStringLiteral("postgres")); }
+
 }  // namespace
+
+bool createServerDatabase(const QString &dataRoot, const ServerSettings &settings)
+{
+    const QString name = databaseIdentifier(settings.name);
+    {
+        Database admin(dataRoot, maintenance(settings));
+        if (!admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {settings.name}).isValid()) {
+            try {
+                admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                          "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'")
+                               .arg(name));
+            } catch (const StoreError &) {
+                // A server without that locale: ICU for the character type.
+                admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu "
+                                          "ICU_LOCALE 'und' LOCALE 'C'")
+                               .arg(name));
+            }
+            return true;
+        }
+    }
+    Database existing(dataRoot, settings);
+    const int schemas = existing.scalar(QStringLiteral(
+        "SELECT count(*) FROM pg_namespace WHERE nspname NOT IN ('public', 'information_schema') "
+        "AND nspname NOT LIKE 'pg\\_%'")).toInt();
+    const int objects = existing.scalar(QStringLiteral(
+        "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")).toInt();
+    if (schemas > 0 || objects > 0)
+        throw StoreError(StoreError::Usage,
+                         QStringLiteral("La base PostgreSQL « %1 » existe déjà et n'est pas vide.").arg(settings.name));
+    return false;
+}
+
+void dropServerDatabase(const QString &dataRoot, const ServerSettings &settings)
+{
+    const QString name = databaseIdentifier(settings.name);
+    Database admin(dataRoot, maintenance(settings));
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+void prepareServerDatabase(Database &db)
+{
+    for (const QString &sql : SqlDialect::serverPreparation())
+        db.exec(sql);
+}
 
 void insertSeedRows(Database &db)
 {
@@ -83,7 +145,7 @@ void insertSeedRows(Database &db)
     }
 }
 
-void createFirm(const QString &dir, const FirmSetup &setup)
+void createFirm(const QString &dir, const FirmSetup &setup, const ServerSettings &settings)
 {
     const QFileInfo target(dir);
     if (target.exists() && !(target.isDir() && isEmptyFolder(dir)))
@@ -97,13 +159,22 @@ void createFirm(const QString &dir, const FirmSetup &setup)
                             + QUuid::createUuid().toString(QUuid::Id128).left(8);
     auto removeStaging = [&] { QDir(staging).removeRecursively(); };
 
+    bool createdDatabase = false;
+    bool serverTouched = false;
     try {
         for (const QString &folder : DataRoot::standardFolders())
             if (DataRoot::ensureFolder(staging, folder).isEmpty())
                 throw StoreError(StoreError::NoDatabase,
                                  QStringLiteral("Impossible de créer le dossier %1.").arg(staging + QLatin1Char('/') + folder));
+        if (settings.isServer()) {
+            createdDatabase = createServerDatabase(staging, settings);
+            serverTouched = true;
+            settings.write(staging);
+        }
         {
-            Database db(staging);
+            Database db(staging, settings);
+            if (settings.isServer())
+                prepareServerDatabase(db);
             Schema::createAll(db);
             insertSeedRows(db);
             db.exec(QStringLiteral("INSERT INTO login.LOGIN (NUM_SERIE, UTILISATEUR, MOT_DE_PASSE, ADMINISTRATEUR, "
@@ -123,6 +194,25 @@ void createFirm(const QString &dir, const FirmSetup &setup)
             throw StoreError(StoreError::NoDatabase,
                              QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(dir)));
     } catch (...) {
+        if (serverTouched) {
+            // Leave the server as it was: the database made here goes, and an existing
+            // empty one loses what was put in it.
+            try {
+                if (createdDatabase)
+                    dropServerDatabase(staging, settings);
+                else {
+                    Database db(staging, settings);
+                    for (const QString &alias : Catalogue::instance().databases())
+                        db.exec(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(alias));
+                    db.exec(QStringLiteral("DROP FUNCTION IF EXISTS public.fold(text)"));
+                    db.exec(QStringLiteral("DROP FUNCTION IF EXISTS public.ardane_move_identity()"));
+                    db.exec(QStringLiteral("DROP COLLATION IF EXISTS public.fr"));
+                    db.exec(QStringLiteral("DROP EXTENSION IF EXISTS unaccent"));
+                }
+            } catch (const StoreError &) {
+                // The first error is the one to report.
+            }
+        }
         removeStaging();
         throw;
     }

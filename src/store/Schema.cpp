@@ -2,6 +2,7 @@
 
 #include "store/Catalogue.h"
 #include "store/Database.h"
+#include "store/SqlDialect.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -12,73 +13,24 @@ namespace {
 
 bool isTextType(FieldType t) { return t == FieldType::Text || t == FieldType::Memo; }
 
-QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 }  // namespace
 
-QString declaredType(const TableDef &table, int fieldIndex)
+QString declaredType(const TableDef &table, int fieldIndex, ServerSettings::Engine engine)
 {
-    const FieldDef &f = table.fields[size_t(fieldIndex)];
-    switch (f.type) {
-    case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(f.width > 0 ? f.width : 255);
-    case FieldType::Memo: return f.rich ? QStringLiteral("TEXT") : QStringLiteral("CLOB");
-    case FieldType::SmallInt: return QStringLiteral("SMALLINT");
-    case FieldType::Integer: return QStringLiteral("INTEGER");
-    case FieldType::AutoInc: return QStringLiteral("INTEGER");
-    case FieldType::Float: return QStringLiteral("DOUBLE");
-    case FieldType::Boolean: return QStringLiteral("BOOLEAN");
-    case FieldType::Date: return QStringLiteral("DATE");
-    case FieldType::Time: return QStringLiteral("TIME");
-    case FieldType::DateTime: return QStringLiteral("TIMESTAMP");
-    case FieldType::Blob: return QStringLiteral("BLOB");
-    }
-    return QStringLiteral("TEXT");
+    return SqlDialect::columnType(engine, table.fields[size_t(fieldIndex)]);
 }
 
-QString sqlIndexName(const TableDef &table, const QString &indexName)
+QString sqlIndexName(const TableDef &table, const QString &indexName) { return SqlDialect::indexName(table, indexName); }
+
+QString createTableSql(const TableDef &table, const QString &database, ServerSettings::Engine engine)
 {
-    return table.name.toUpper() + QStringLiteral("__") + indexName.toUpper();
+    return SqlDialect::createTable(engine, table, database);
 }
 
-QString createTableSql(const TableDef &table, const QString &database)
+QStringList createIndexSql(const TableDef &table, const QString &database, ServerSettings::Engine engine)
 {
-    QStringList columns;
-    for (size_t i = 0; i < table.fields.size(); ++i) {
-        const FieldDef &f = table.fields[i];
-        QString col = quoted(f.name) + QLatin1Char(' ') + declaredType(table, int(i));
-        if (f.type == FieldType::AutoInc)
-            col += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
-        else if (f.type == FieldType::Float)
-            col += QStringLiteral(" NOT NULL DEFAULT 0");
-        columns << col;
-    }
-    return QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(database, quoted(table.name), columns.join(QStringLiteral(", ")));
-}
-
-QStringList createIndexSql(const TableDef &table, const QString &database)
-{
-    QStringList result;
-    auto indexSql = [&](const QString &name, const QString &fields, bool unique, bool caseInsensitive) {
-        QStringList parts;
-        for (const OrderField &of : parseFieldList(fields)) {
-            const FieldDef *f = table.field(of.name);
-            QString part = quoted(f ? f->name : of.name);
-            if (f && caseInsensitive && isTextType(f->type))
-                part += QStringLiteral(" COLLATE FR");
-            if (of.descending)
-                part += QStringLiteral(" DESC");
-            parts << part;
-        }
-        return QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")
-            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), database, quoted(name), quoted(table.name),
-                 parts.join(QStringLiteral(", ")));
-    };
-    const QString autoInc = table.autoIncField();
-    if (!table.primaryKey.isEmpty() && table.primaryKey.compare(autoInc, Qt::CaseInsensitive) != 0)
-        result << indexSql(sqlIndexName(table, QStringLiteral("PRIMARY")), table.primaryKey, true, true);
-    for (const IndexDef &ix : table.indexes)
-        result << indexSql(sqlIndexName(table, ix.name), ix.fields, ix.unique, ix.caseInsensitive);
-    return result;
+    return SqlDialect::createIndexes(engine, table, database);
 }
 
 void createDatabase(Database &db, const QString &catalogueDatabase, const QString &alias)
@@ -87,8 +39,8 @@ void createDatabase(Database &db, const QString &catalogueDatabase, const QStrin
     db.attach(target, true);
     Transaction tx(db);
     for (const TableDef *t : Catalogue::instance().tablesOf(catalogueDatabase)) {
-        db.exec(createTableSql(*t, target));
-        for (const QString &sql : createIndexSql(*t, target))
+        db.exec(createTableSql(*t, target, db.engine()));
+        for (const QString &sql : createIndexSql(*t, target, db.engine()))
             db.exec(sql);
     }
     tx.commit();
@@ -100,8 +52,121 @@ void createAll(Database &db)
         createDatabase(db, database);
 }
 
+namespace {
+
+// One column of an index definition as PostgreSQL prints it ("nom COLLATE fr DESC"),
+// written as the check compares them: "NOM DESC FR".
+QString indexColumnText(const QString &part)
+{
+    QStringList words = part.simplified().split(QLatin1Char(' '));
+    QString name = words.value(0);
+    name.remove(QLatin1Char('"'));
+    QString collation = QStringLiteral("BINARY");
+    QString direction = QStringLiteral("ASC");
+    for (int i = 1; i < words.size(); ++i) {
+        const QString w = words.at(i).toUpper();
+        if (w == QLatin1String("COLLATE") && i + 1 < words.size()) {
+            QString c = words.at(++i);
+            c.remove(QLatin1Char('"'));
+            c = c.section(QLatin1Char('.'), -1).toUpper();
+            collation = c == QLatin1String("FR") ? c : c;
+        } else if (w == QLatin1String("DESC"))
+            direction = QStringLiteral("DESC");
+    }
+    return QStringLiteral("%1 %2 %3").arg(name.toUpper(), direction, collation);
+}
+
+QStringList checkServer(Database &db)
+{
+    QStringList problems;
+    const Catalogue &cat = Catalogue::instance();
+    for (const QString &database : cat.databases()) {
+        if (!db.databaseExists(database)) {
+            problems << QStringLiteral("Base %1 : schéma absent (%2)").arg(database, db.databaseFile(database));
+            continue;
+        }
+        // Index name -> (unique, columns as "NAME DIR COLLATION").
+        QHash<QString, QPair<bool, QStringList>> indexes;
+        QSqlQuery ix = db.exec(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = ?"), {database});
+        while (ix.next()) {
+            const QString def = ix.value(1).toString();
+            const int open = def.indexOf(QLatin1Char('('), def.indexOf(QLatin1String(" USING ")));
+            const int close = def.lastIndexOf(QLatin1Char(')'));
+            QStringList columns;
+            for (const QString &part : def.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+                columns << indexColumnText(part);
+            indexes.insert(ix.value(0).toString().toUpper(),
+                           {def.startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive), columns});
+        }
+        ix.finish();
+        for (const TableDef *t : cat.tablesOf(database)) {
+            QSqlQuery cols = db.exec(QStringLiteral("SELECT column_name, data_type, is_identity FROM information_schema.columns "
+                                                    "WHERE table_schema = ? AND table_name = ?"),
+                                     {database, t->name.toLower()});
+            QHash<QString, QString> present;
+            QSet<QString> identities;
+            while (cols.next()) {
+                const QString name = cols.value(0).toString().toUpper();
+                present.insert(name, cols.value(1).toString());
+                if (cols.value(2).toString() == QLatin1String("YES"))
+                    identities.insert(name);
+            }
+            cols.finish();
+            if (present.isEmpty()) {
+                problems << QStringLiteral("Table %1.%2 : absente").arg(database, t->name);
+                continue;
+            }
+            for (size_t i = 0; i < t->fields.size(); ++i) {
+                const FieldDef &f = t->fields[i];
+                const QString expected = declaredType(*t, int(i), ServerSettings::Engine::PostgreSQL);
+                const auto it = present.constFind(f.name.toUpper());
+                if (it == present.constEnd())
+                    problems << QStringLiteral("Table %1.%2 : champ %3 absent").arg(database, t->name, f.name);
+                else if (*it != expected)
+                    problems << QStringLiteral("Table %1.%2 : champ %3 de type %4 au lieu de %5")
+                                    .arg(database, t->name, f.name, *it, expected);
+                else if (f.type == FieldType::AutoInc && !identities.contains(f.name.toUpper()))
+                    problems << QStringLiteral("Table %1.%2 : champ %3 sans numérotation automatique")
+                                    .arg(database, t->name, f.name);
+            }
+            if (!present.contains(QStringLiteral("ROWID")))
+                problems << QStringLiteral("Table %1.%2 : champ rowid absent").arg(database, t->name);
+            auto checkIndex = [&](const QString &label, const QString &sqlName, const QString &fields, bool unique,
+                                  bool caseInsensitive) {
+                const auto found = indexes.constFind(sqlName.toUpper());
+                if (found == indexes.constEnd()) {
+                    problems << QStringLiteral("Table %1.%2 : %3 absent").arg(database, t->name, label);
+                    return;
+                }
+                QStringList expected;
+                for (const OrderField &of : parseFieldList(fields)) {
+                    const FieldDef *f = t->field(of.name);
+                    const bool fr = f && caseInsensitive && isTextType(f->type);
+                    expected << QStringLiteral("%1 %2 %3").arg(of.name, of.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                                                               fr ? QStringLiteral("FR") : QStringLiteral("BINARY"));
+                }
+                if (found->second != expected || found->first != unique)
+                    problems << QStringLiteral("Table %1.%2 : %3 différent (%4 au lieu de %5%6)")
+                                    .arg(database, t->name, label, found->second.join(QStringLiteral(", ")),
+                                         expected.join(QStringLiteral(", ")), unique ? QStringLiteral(", unique") : QString());
+            };
+            const QString autoInc = t->autoIncField();
+            if (!t->primaryKey.isEmpty() && t->primaryKey.compare(autoInc, Qt::CaseInsensitive) != 0)
+                checkIndex(QStringLiteral("clé primaire"), sqlIndexName(*t, QStringLiteral("PRIMARY")), t->primaryKey, true, true);
+            for (const IndexDef &def : t->indexes)
+                checkIndex(QStringLiteral("index ") + def.name, sqlIndexName(*t, def.name), def.fields, def.unique,
+                           def.caseInsensitive);
+        }
+    }
+    return problems;
+}
+
+}  // namespace
+
 QStringList check(Database &db)
 {
+    if (db.isServer())
+        return checkServer(db);
     QStringList problems;
     const Catalogue &cat = Catalogue::instance();
     for (const QString &database : cat.databases()) {

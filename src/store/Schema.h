@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/ServerSettings.h"
+
 #include <QStringList>
 
 namespace store {
@@ -10,10 +12,14 @@ struct TableDef;
 // Creates the tables of the catalogue and checks an existing data root against it.
 namespace Schema {
 
-QString createTableSql(const TableDef &table, const QString &database);
-QStringList createIndexSql(const TableDef &table, const QString &database);
+// The statements of one table, for the engine given (SqlDialect writes them).
+QString createTableSql(const TableDef &table, const QString &database,
+                       ServerSettings::Engine engine = ServerSettings::Engine::SQLite);
+QStringList createIndexSql(const TableDef &table, const QString &database,
+                           ServerSettings::Engine engine = ServerSettings::Engine::SQLite);
 QString sqlIndexName(const TableDef &table, const QString &indexName);
-QString declaredType(const TableDef &table, int fieldIndex);
+QString declaredType(const TableDef &table, int fieldIndex,
+                     ServerSettings::Engine engine = ServerSettings::Engine::SQLite);
 
 // Creates every table of `catalogueDatabase` in the database `alias` (they differ for the
 // term-run copies of quiterm_modele). Runs in the caller's transaction if any.
@@ -23,7 +29,9 @@ void createDatabase(Database &db, const QString &catalogueDatabase, const QStrin
 void createAll(Database &db);
 
 // Every difference between the data root and the catalogue, and every file that fails
-// the engine's integrity check, as French lines; empty when the data root is sound.
+// the engine's integrity check, as French lines; empty when the data root is sound. On
+// PostgreSQL the tables, columns, types, identities and indexes of each schema are read
+// from the server's catalogue.
 QStringList check(Database &db);
 
 }  // namespace Schema

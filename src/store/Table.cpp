@@ -223,7 +223,7 @@ QString Table::whereClause(QVariantList &binds) const
     if (m_master && m_linkEnabled) {
         const QVariantList values = masterValues();
         if (m_master->m_currentId < 0 && m_master->m_state == State::Browse)
-            conditions << QStringLiteral("0");   // no master row, no detail rows
+            conditions << QStringLiteral("1 = 0");   // no master row, no detail rows
         else
             for (int i = 0; i < m_detailFields.size(); ++i)
                 equals(m_detailFields.at(i), values.at(i));
@@ -585,7 +585,7 @@ bool Table::locate(const QString &fields, const QVariantList &values, LocateOpti
             const QString col = quoted(f.name);
             const QVariant stored = Database::toStorage(f, values.at(i));
             if (stored.isNull() || (isText(f) && stored.toString().isEmpty() && !partial)) {
-                conditions << QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col);
+                conditions << (isText(f) ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col) : col + QStringLiteral(" IS NULL"));
                 continue;
             }
             if (isText(f) && partial) {
@@ -885,7 +885,7 @@ void Table::post()
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(qualifiedName(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         QSqlQuery q = m_db.exec(sql, binds);
-        m_currentId = q.lastInsertId().toLongLong();
+        m_currentId = m_db.insertedId(q).toLongLong();
         q.finish();
         const QString autoInc = m_def->autoIncField();
         if (!autoInc.isEmpty())

@@ -57,7 +57,8 @@ struct Books {
         // ones; the bank journal is again journal 1.
         sql("DELETE FROM compta.NCOMPTE");
         sql("DELETE FROM compta.JOURNAL_BANQUE");
-        sql("DELETE FROM compta.sqlite_sequence WHERE name IN ('NCOMPTE', 'JOURNAL_BANQUE')");
+        db.resetAutoIncrement(QStringLiteral("compta"), QStringLiteral("NCOMPTE"));
+        db.resetAutoIncrement(QStringLiteral("compta"), QStringLiteral("JOURNAL_BANQUE"));
 
         const char *const accounts[][3] = {
             {Bank, "BANQUE POPULAIRE", "Agence du centre"},

@@ -148,6 +148,15 @@ private Q_SLOTS:
         QTest::newRow("folder that holds no firm")
             << "[Chemins]\nBases=%PROG%\nServeur=\n" << QStringList{errorLine(Startup::engineFailureMessage())}
             << false;
+        // The workstation's [Base] section wins over the data root: a server that cannot be
+        // reached stops the program at the engine step, whatever the firm's own tables.
+        QTest::newRow("server of the workstation unreachable")
+            << "[Chemins]\nBases=%ROOT%\nServeur=\n[Base]\nMoteur=PostgreSQL\nHote=%PROG%/aucun-serveur\nPort=1\n"
+               "Nom=cabinet\nUtilisateur=ardane\n"
+            << QStringList{errorLine(Startup::engineFailureMessage())} << false;
+        QTest::newRow("unknown engine named by the workstation")
+            << "[Chemins]\nBases=%ROOT%\nServeur=\n[Base]\nMoteur=Paradoxe\n"
+            << QStringList{errorLine(Startup::engineFailureMessage())} << false;
     }
     void settingsAndDataRootFailuresEndTheProgram()
     {

@@ -90,12 +90,15 @@ private Q_SLOTS:
         firm.db().exec(QStringLiteral("DROP TABLE famille.HOBBIES"));
         // An index rebuilt on the wrong field, and without its collation.
         firm.db().exec(QStringLiteral("DROP INDEX clients.\"CLIENTS__IDX_VILLE\""));
-        firm.db().exec(QStringLiteral("CREATE INDEX clients.\"CLIENTS__IDX_VILLE\" ON CLIENTS (CODE_POSTAL)"));
+        firm.db().exec(firm.isServer() ? QStringLiteral("CREATE INDEX \"CLIENTS__IDX_VILLE\" ON clients.CLIENTS (CODE_POSTAL)")
+                                       : QStringLiteral("CREATE INDEX clients.\"CLIENTS__IDX_VILLE\" ON CLIENTS (CODE_POSTAL)"));
         QStringList problems = store::Schema::check(firm.db());
         QVERIFY2(problems.filter(QStringLiteral("index IDX_VILLE différent")).size() == 1, qPrintable(problems.join('\n')));
         QVERIFY(problems.contains(QStringLiteral("Table clients.CLIENTS : index IDX_NOM absent")));
         QVERIFY(problems.contains(QStringLiteral("Table famille.HOBBIES : absente")));
 
+        if (firm.isServer())
+            return;   // the server keeps its own files
         TestFirm damaged;
         const QString file = damaged.dataRoot() + QStringLiteral("/tables/polices/polices.sqlite");
         QFile f(file);
@@ -160,8 +163,10 @@ private Q_SLOTS:
             db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (2, 'B')"));
         }
         outer.commit();
-        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(NUM_CLIENT) FROM clients.CLIENTS")).toString(),
-                 QStringLiteral("1"));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_CLIENT FROM clients.CLIENTS"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(!q.next());
     }
 
     void statementsReachMoreThanTenDatabases()

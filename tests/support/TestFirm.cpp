@@ -3,7 +3,11 @@
 #include "shell/Passwords.h"
 #include "store/FirmSetup.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QUuid>
+
+#include <unistd.h>
 
 namespace {
 // Hashing costs a few tenths of a second; every firm of a test run shares one hash.
@@ -13,18 +17,52 @@ QString adminHash()
     return hash;
 }
 
-// Building a firm creates some fifty files; tests copy one template made once per run.
-QString templateFirm()
-{
-    static QTemporaryDir dir;
-    static const QString root = [] {
-        const QString r = dir.path() + QStringLiteral("/modele");
+QString uniqueSuffix() { return QUuid::createUuid().toString(QUuid::Id128).left(12); }
+
+// Building a firm creates some fifty files (or a database of some hundred tables); tests
+// copy one template made once per run: its folder, and on a server its database.
+struct TemplateFirm {
+    QTemporaryDir dir;
+    QString root;
+    store::ServerSettings settings;
+
+    TemplateFirm()
+    {
+        root = dir.path() + QStringLiteral("/modele");
+        settings = TestFirm::testServer();
+        if (settings.isServer())
+            settings.name = QStringLiteral("ardane_modele_%1_%2").arg(::getpid()).arg(uniqueSuffix());
         store::FirmSetup setup;
         setup.adminPasswordHash = adminHash();
-        store::createFirm(r, setup);
-        return r;
+        store::createFirm(root, setup, settings);
+    }
+    void drop()
+    {
+        if (!settings.isServer())
+            return;
+        try {
+            store::dropServerDatabase(root, settings);
+        } catch (const store::StoreError &e) {
+            qWarning("%s", qPrintable(e.text()));
+        }
+        settings = {};
+    }
+};
+
+TemplateFirm &templateFirm();
+
+// Run while the application object still exists (the SQL drivers need it).
+void dropTemplateDatabase() { templateFirm().drop(); }
+
+TemplateFirm &templateFirm()
+{
+    static TemplateFirm firm;
+    static const bool registered = [] {
+        qAddPostRoutine(dropTemplateDatabase);
+        return true;
     }();
-    return root;
+    Q_UNUSED(registered);
+    return firm;
 }
 
 void copyTree(const QString &from, const QString &to)
@@ -41,10 +79,41 @@ void copyTree(const QString &from, const QString &to)
 }
 }  // namespace
 
+store::ServerSettings TestFirm::testServer()
+{
+    const QString uri = qEnvironmentVariable("ARDANE_TEST_SERVER");
+    if (uri.isEmpty())
+        return {};
+    QString error;
+    store::ServerSettings s = store::ServerSettings::fromUri(uri, &error);
+    if (!error.isEmpty())
+        qFatal("ARDANE_TEST_SERVER : %s", qPrintable(error));
+    return s;
+}
+
 TestFirm::TestFirm()
 {
+    const TemplateFirm &model = templateFirm();
     m_root = m_dir.path() + QStringLiteral("/cabinet");
-    copyTree(templateFirm(), m_root);
+    copyTree(model.root, m_root);
+    if (model.settings.isServer()) {
+        m_settings = model.settings.withName(QStringLiteral("ardane_essai_%1_%2").arg(::getpid()).arg(uniqueSuffix()));
+        store::Database admin(m_root, model.settings.withName(QStringLiteral("postgres")));
+        admin.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(m_settings.name, model.settings.name));
+        m_settings.write(m_root);
+    }
+}
+
+TestFirm::~TestFirm()
+{
+    m_db.reset();
+    if (!m_settings.isServer())
+        return;
+    try {
+        store::dropServerDatabase(m_root, m_settings);
+    } catch (const store::StoreError &e) {
+        qWarning("%s", qPrintable(e.text()));
+    }
 }
 
 store::Database &TestFirm::db()

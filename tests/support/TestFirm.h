@@ -1,25 +1,40 @@
 #pragma once
 
 #include "store/Database.h"
+#include "store/ServerSettings.h"
 
 #include <QTemporaryDir>
 #include <memory>
 
 // A real, empty firm in a temporary folder, made by the same code as `ardo-admin init`,
 // with its administrator "ADMIN" whose password is "secret".
+//
+// With ARDANE_TEST_SERVER=postgresql://user@/?host=/socket/folder&port=N (no database
+// name) in the environment, the firm's tables are a fresh database of that server,
+// dropped with the firm; without it, SQLite files under the folder.
 class TestFirm
 {
 public:
     TestFirm();
+    ~TestFirm();
+    TestFirm(const TestFirm &) = delete;
+    TestFirm &operator=(const TestFirm &) = delete;
+
     QString dataRoot() const { return m_root; }
     store::Database &db();
     // A second connection to the same data root, as another copy of the program.
     std::unique_ptr<store::Database> openAnother() const;
 
+    bool isServer() const { return m_settings.isServer(); }
+    const store::ServerSettings &settings() const { return m_settings; }
+
     static QString adminPassword() { return QStringLiteral("secret"); }
+    // The server of ARDANE_TEST_SERVER (no database name); SQLite settings without it.
+    static store::ServerSettings testServer();
 
 private:
     QTemporaryDir m_dir;
     QString m_root;
+    store::ServerSettings m_settings;
     std::unique_ptr<store::Database> m_db;
 };
