@@ -11,6 +11,7 @@
 #include "store/FrenchText.h"
 #include "store/Money.h"
 #include "store/PostalCodes.h"
+#include "store/SqlDialect.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -520,7 +521,7 @@ public:
                       .arg(database, def->name, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
                            mode == InsertUnlessExisting ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString());
         }
-        if (!m_query.prepare(sql))
+        if (!m_query.prepare(store::SqlDialect::statement(db.engine(), sql)))
             throw store::StoreError(store::StoreError::Engine, m_query.lastError().text());
     }
 

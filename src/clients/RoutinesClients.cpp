@@ -149,9 +149,9 @@ int firstFreeClientNumber(Database &db, int from)
     // checked through the NUM_CLIENT indexes of both tables.
     const QVariant found = db.scalar(
         QStringLiteral("SELECT MIN(candidate) FROM ("
-                       " SELECT ? AS candidate"
+                       " SELECT CAST(? AS INTEGER) AS candidate"
                        " UNION ALL SELECT NUM_CLIENT + 1 FROM clients.CLIENTS WHERE NUM_CLIENT >= ?"
-                       " UNION ALL SELECT NUM_CLIENT + 1 FROM archive_clients.CLIENTS WHERE NUM_CLIENT >= ?)"
+                       " UNION ALL SELECT NUM_CLIENT + 1 FROM archive_clients.CLIENTS WHERE NUM_CLIENT >= ?) AS c"
                        " WHERE candidate <= ?"
                        " AND NOT EXISTS (SELECT 1 FROM clients.CLIENTS l WHERE l.NUM_CLIENT = candidate)"
                        " AND NOT EXISTS (SELECT 1 FROM archive_clients.CLIENTS a WHERE a.NUM_CLIENT = candidate)"),
@@ -207,7 +207,7 @@ int proposedClientNumber(Database &db)
 {
     const int highest = db.scalar(QStringLiteral("SELECT MAX(n) FROM ("
                                                  " SELECT MAX(NUM_CLIENT) AS n FROM clients.CLIENTS"
-                                                 " UNION ALL SELECT MAX(NUM_CLIENT) FROM archive_clients.CLIENTS)"))
+                                                 " UNION ALL SELECT MAX(NUM_CLIENT) FROM archive_clients.CLIENTS) AS m"))
                             .toInt();
     const int next = std::max(highest, 0) + 1;
     return next <= MaxClientNumber ? next : firstFreeClientNumber(db);

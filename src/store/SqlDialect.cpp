@@ -268,6 +268,15 @@ QStringList serverPreparation()
                        "  IF v > last OR (v = last AND NOT called) THEN PERFORM setval(s, v); END IF;\n"
                        "  RETURN NULL;\n"
                        "END $$"),
+        // SQLite's group_concat(x) and group_concat(x, separator).
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.ardane_concat(acc text, value text, sep text) RETURNS text "
+                       "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN value IS NULL THEN acc WHEN acc IS NULL THEN value "
+                       "ELSE acc || sep || value END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION public.ardane_concat(acc text, value text) RETURNS text "
+                       "LANGUAGE sql IMMUTABLE AS $$ SELECT public.ardane_concat(acc, value, ',') $$"),
+        QStringLiteral("CREATE OR REPLACE AGGREGATE public.group_concat(text) (SFUNC = public.ardane_concat, STYPE = text)"),
+        QStringLiteral("CREATE OR REPLACE AGGREGATE public.group_concat(text, text) "
+                       "(SFUNC = public.ardane_concat, STYPE = text)"),
     };
 }
 
