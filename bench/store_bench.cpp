@@ -1,12 +1,14 @@
 // ardane_bench: times the store on a demo firm of 99,999 clients against the same work
 // done by the sqlite3 command-line shell on the same files.
 //
-//   ardane_bench store [--clients N] [--rows N] [--firm DIR] [--keep]
+//   ardane_bench store [--clients N] [--rows N] [--firm DIR] [--keep] [--server URI]
 //
 // --clients: size of the demo firm (99,999 at most); --rows: rows of the insertion test
 // (100,000); --firm: measure an existing firm instead of making one (it is only read; the
 // insertion test writes into scratch databases of the temporary folder); --keep: keep
-// the temporary folder and say where it is.
+// the temporary folder and say where it is; --server: also copy the firm to a database of
+// that PostgreSQL server (postgresql://user@host:port/[name]) and repeat the store's
+// measurements there, in a column beside SQLite's.
 //
 // The shell has no FR collation (names compared without regard to case or accents): the
 // indexes built with it can neither be used by the shell's queries nor updated by its
@@ -21,6 +23,7 @@
 #include "clients/RoutinesClients.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
+#include "store/FirmCopy.h"
 #include "store/FirmSetup.h"
 #include "store/FrenchText.h"
 #include "store/Schema.h"
@@ -65,6 +68,7 @@ QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Ch
 struct Row {
     QString label;
     double ours = -1;
+    double server = -1;   // the same work by the store on PostgreSQL
     double shell = -1;
     QString unit = QStringLiteral("ms");
     QString error;
@@ -160,6 +164,11 @@ class Bench
 public:
     Bench(const QString &root, const QString &work) : m_root(root), m_work(work) {}
 
+    // A copy of the firm on a PostgreSQL server: the store's measurements are repeated on
+    // it, in a column of their own.
+    void setServerRoot(const QString &root) { m_serverRoot = root; }
+    bool hasServer() const { return !m_serverRoot.isEmpty(); }
+
     std::vector<Row> rows;
     QStringList notes;
     Shell shell;
@@ -173,11 +182,11 @@ public:
             if (t.tag == 0)
                 tables.push_back(&t);
         row.label = QStringLiteral("Ouverture des %1 tables de démarrage").arg(tables.size());
-        try {
-            row.ours = bestOf(3, [&] {
+        const auto openAll = [&](const QString &root) {
+            return bestOf(3, [&] {
                 QElapsedTimer timer;
                 timer.start();
-                store::Database db(m_root);
+                store::Database db(root);
                 std::vector<std::unique_ptr<store::Table>> open;
                 for (const store::TableDef *t : tables) {
                     open.push_back(std::make_unique<store::Table>(db, t->database, t->name));
@@ -187,6 +196,11 @@ public:
                 open.clear();
                 return ms;
             });
+        };
+        try {
+            row.ours = openAll(m_root);
+            if (hasServer())
+                row.server = openAll(m_serverRoot);
         } catch (const store::StoreError &e) {
             row.error = e.text();
         }
@@ -226,8 +240,8 @@ public:
         constexpr int Repeats = 3;
         Row row;
         row.label = QStringLiteral("Recherche d'un client par début de nom (moyenne de %1)").arg(prefixes.size() * Repeats);
-        try {
-            store::Database db(m_root);
+        const auto locateAll = [&](const QString &root) {
+            store::Database db(root);
             store::Table clients(db, QStringLiteral("clients"), QStringLiteral("CLIENTS"));
             clients.setIndexName(QStringLiteral("NOM;PRENOM"));
             clients.open();
@@ -240,7 +254,12 @@ public:
                     if (!found || !store::startsWithFrench(clients.text(QStringLiteral("NOM")), prefix))
                         row.error = QStringLiteral("préfixe %1 introuvable").arg(prefix);
                 }
-            row.ours = msSince(timer) / (prefixes.size() * Repeats);
+            return msSince(timer) / (prefixes.size() * Repeats);
+        };
+        try {
+            row.ours = locateAll(m_root);
+            if (hasServer())
+                row.server = locateAll(m_serverRoot);
         } catch (const store::StoreError &e) {
             row.error = e.text();
         }
@@ -268,21 +287,27 @@ public:
     {
         Row row;
         int count = 0;
-        try {
-            store::Database db(m_root);
+        const auto scrollAll = [&](const QString &root) {
+            store::Database db(root);
             store::Table clients(db, QStringLiteral("clients"), QStringLiteral("CLIENTS"));
             clients.setIndexName(QStringLiteral("NOM;PRENOM"));
             clients.open();
             qint64 letters = 0;
+            count = 0;
             QElapsedTimer timer;
             timer.start();
             for (bool more = clients.first(); more; more = clients.next()) {
                 letters += clients.text(QStringLiteral("NOM")).size();
                 ++count;
             }
-            row.ours = msSince(timer);
             if (letters == 0)
                 row.error = QStringLiteral("aucun nom lu");
+            return msSince(timer);
+        };
+        try {
+            row.ours = scrollAll(m_root);
+            if (hasServer())
+                row.server = scrollAll(m_serverRoot);
         } catch (const store::StoreError &e) {
             row.error = e.text();
         }
@@ -397,23 +422,34 @@ public:
     void clientRoutines(bool ownFirm)
     {
         store::Database db(m_root);
-        auto measure = [&](const QString &label, int runs, const std::function<void()> &work) {
+        std::unique_ptr<store::Database> server;
+        if (hasServer())
+            server = std::make_unique<store::Database>(m_serverRoot);
+        auto measure = [&](const QString &label, int runs, const std::function<void(store::Database &)> &work,
+                           bool onServer = true) {
             Row row;
             row.label = label;
-            try {
-                row.ours = bestOf(runs, [&] {
+            const auto time = [&](store::Database &on) {
+                return bestOf(runs, [&] {
                     QElapsedTimer timer;
                     timer.start();
-                    work();
+                    work(on);
                     return msSince(timer);
                 });
+            };
+            try {
+                row.ours = time(db);
+                if (server && onServer)
+                    row.server = time(*server);
             } catch (const store::StoreError &e) {
                 row.error = e.text();
             }
             rows.push_back(row);
         };
-        measure(QStringLiteral("Noms proches de DUPONT (soundex)"), 5, [&] { clients::similarClients(db, QStringLiteral("DUPONT")); });
-        measure(QStringLiteral("Premier numéro de client libre"), 5, [&] { clients::firstFreeClientNumber(db); });
+        measure(QStringLiteral("Noms proches de DUPONT (soundex)"), 5,
+                [&](store::Database &on) { clients::similarClients(on, QStringLiteral("DUPONT")); });
+        measure(QStringLiteral("Premier numéro de client libre"), 5,
+                [&](store::Database &on) { clients::firstFreeClientNumber(on); });
         if (!ownFirm)
             return;
         // Number 99999 is freed first: the demo firm uses every number.
@@ -426,7 +462,7 @@ public:
             tx.commit();
         }
         measure(QStringLiteral("Renumérotation d'un client (10 000 lignes comptables)"), 1,
-                [&] { clients::RenumberClient(db, 1, 99999); });
+                [&](store::Database &on) { clients::RenumberClient(on, 1, 99999); }, false);
         notes << QStringLiteral("Routines clients : mesurées seules, sans équivalent dans le shell.");
     }
 
@@ -437,13 +473,18 @@ public:
             width = std::max(width, int(r.label.size()));
         width += 2;
         out() << "\n" << title << "\n\n";
-        out() << QStringLiteral("Opération").leftJustified(width) << QStringLiteral("Ardane").rightJustified(12)
-              << QStringLiteral("sqlite3").rightJustified(12) << QStringLiteral("Ardane/sqlite3").rightJustified(16)
+        const bool server = hasServer();
+        out() << QStringLiteral("Opération").leftJustified(width) << QStringLiteral("Ardane").rightJustified(12);
+        if (server)
+            out() << QStringLiteral("PostgreSQL").rightJustified(12);
+        out() << QStringLiteral("sqlite3").rightJustified(12) << QStringLiteral("Ardane/sqlite3").rightJustified(16)
               << "\n";
-        out() << QString(width + 40, QLatin1Char('-')) << "\n";
+        out() << QString(width + (server ? 52 : 40), QLatin1Char('-')) << "\n";
         for (const Row &r : rows) {
-            out() << r.label.leftJustified(width) << formatMs(r.ours).rightJustified(12)
-                  << formatMs(r.shell).rightJustified(12) << formatRatio(r.ours, r.shell).rightJustified(16) << "\n";
+            out() << r.label.leftJustified(width) << formatMs(r.ours).rightJustified(12);
+            if (server)
+                out() << formatMs(r.server).rightJustified(12);
+            out() << formatMs(r.shell).rightJustified(12) << formatRatio(r.ours, r.shell).rightJustified(16) << "\n";
             if (!r.error.isEmpty())
                 out() << "    erreur : " << r.error << "\n";
         }
@@ -456,6 +497,7 @@ public:
 private:
     QString m_root;
     QString m_work;
+    QString m_serverRoot;
 };
 
 int runBench(const QStringList &args)
@@ -464,6 +506,7 @@ int runBench(const QStringList &args)
     int inserted = 100000;
     bool keep = false;
     QString existing;
+    QString serverUri;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--clients") && i + 1 < args.size())
             clients = std::clamp(args.at(++i).toInt(), 1, admin::MaxDemoClients);
@@ -473,6 +516,8 @@ int runBench(const QStringList &args)
             existing = QDir(args.at(++i)).absolutePath();
         else if (args.at(i) == QLatin1String("--keep"))
             keep = true;
+        else if (args.at(i) == QLatin1String("--server") && i + 1 < args.size())
+            serverUri = args.at(++i);
     }
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/ardane-bench-XXXXXX"));
@@ -508,6 +553,29 @@ int runBench(const QStringList &args)
         out() << "Cabinet existant : " << root << Qt::endl;
     }
 
+    // The same firm copied to a database of its own on the PostgreSQL server.
+    store::ServerSettings server;
+    const QString serverRoot = work.path() + QStringLiteral("/cabinet-postgresql");
+    if (!serverUri.isEmpty()) {
+        QString error;
+        server = store::ServerSettings::fromUri(serverUri, &error);
+        if (!error.isEmpty()) {
+            out() << "Serveur : " << error << Qt::endl;
+            return 1;
+        }
+        if (server.name.isEmpty())
+            server.name = QStringLiteral("ardane_bench_%1").arg(QCoreApplication::applicationPid());
+        out() << "Copie du cabinet sur PostgreSQL (base " << server.name << ")" << Qt::endl;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 copied = store::copyFirm(root, serverRoot, server);
+        out() << QStringLiteral("  %1 lignes copiées : %2").arg(copied).arg(formatMs(msSince(timer))) << Qt::endl;
+        bench.setServerRoot(serverRoot);
+        bench.notes << QStringLiteral("PostgreSQL : les mêmes opérations du magasin sur une copie du cabinet (%1) ; "
+                                      "l'insertion dans des bases de brouillon et la renumérotation ne s'y font pas.")
+                           .arg(server.toUri());
+    }
+
     bench.shell.calibrate();
     if (!bench.shell.available())
         bench.notes << QStringLiteral("sqlite3 introuvable : seules les mesures du magasin sont données.");
@@ -521,6 +589,8 @@ int runBench(const QStringList &args)
     bench.print(QStringLiteral("Ardane : magasin de données face au shell sqlite3 %1 (démarrage du shell, déduit : %2)")
                     .arg(bench.shell.version().isEmpty() ? QStringLiteral("absent") : bench.shell.version(),
                          formatMs(bench.shell.startup())));
+    if (bench.hasServer() && !keep)
+        store::dropServerDatabase(serverRoot, server);
     if (keep)
         out() << "Dossier conservé : " << work.path() << Qt::endl;
     return 0;
