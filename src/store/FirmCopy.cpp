@@ -1,5 +1,7 @@
 #include "store/FirmCopy.h"
 
+#include <algorithm>
+
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
@@ -59,20 +61,36 @@ qint64 copyDatabase(Database &from, Database &to, const QString &alias)
             cols << QLatin1Char('"') + f.name + QLatin1Char('"');
             marks << QStringLiteral("?");
         }
-        const QString insert = QStringLiteral("INSERT INTO %1.\"%2\" (%3) VALUES (%4)")
-                                   .arg(alias, t->name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const int n = int(t->fields.size());
+        // Rows go in groups of a multi-row INSERT: a round trip per row would make a copy
+        // to a server take minutes. The group stays under both engines' limit of bound values.
+        const int perStatement = std::max(1, std::min(200, 30000 / std::max(1, n)));
+        const QString rowMarks = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        const auto insertOf = [&](int count) {
+            QStringList groups;
+            for (int i = 0; i < count; ++i)
+                groups << rowMarks;
+            return QStringLiteral("INSERT INTO %1.\"%2\" (%3) VALUES %4")
+                .arg(alias, t->name, cols.join(QStringLiteral(", ")), groups.join(QStringLiteral(", ")));
+        };
+        const QString fullInsert = insertOf(perStatement);
         // In row id order, so that rows without a key keep their order.
         QSqlQuery q = from.exec(QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid")
                                     .arg(cols.join(QStringLiteral(", ")), alias, t->name));
-        const int n = int(t->fields.size());
+        QVariantList values;
+        int pending = 0;
         while (q.next()) {
-            QVariantList values;
-            values.reserve(n);
             for (int i = 0; i < n; ++i)
                 values << q.value(i);
-            to.exec(insert, values);
             ++rows;
+            if (++pending == perStatement) {
+                to.exec(fullInsert, values);
+                values.clear();
+                pending = 0;
+            }
         }
+        if (pending > 0)
+            to.exec(insertOf(pending), values);
         q.finish();
         if (!t->autoIncField().isEmpty())
             to.raiseAutoIncrementCounter(alias, t->name, from.autoIncrementCounter(alias, t->name));
