@@ -1,7 +1,11 @@
-// ardo-admin as an administrator or a script uses it: init, check, and the refusals.
+// ardo-admin as an administrator or a script uses it: init, demo, check, and the refusals.
+// With ARDANE_TEST_SERVER set, the firms it creates keep their tables on that server.
 
 #include "store/Database.h"
+#include "store/FirmSetup.h"
+#include "support/TestFirm.h"
 
+#include <QUuid>
 #include <QtTest>
 
 class TestAdminCli : public QObject
@@ -27,36 +31,81 @@ private:
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
+    store::ServerSettings m_server;
+    QStringList m_databases;   // server databases made by the tests, dropped at the end
+
+    // "init <root>", on the test server when there is one (a fresh database each time).
+    QStringList init(const QString &root)
+    {
+        QStringList arguments{QStringLiteral("init"), root};
+        if (m_server.isServer()) {
+            const QString name = QStringLiteral("ardane_cli_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+            m_databases << name;
+            arguments << QStringLiteral("--server") << m_server.withName(name).toUri();
+        }
+        return arguments;
+    }
+
 private Q_SLOTS:
-    void initThenCheckPasses()
+    void initTestCase() { m_server = TestFirm::testServer(); }
+
+    void cleanupTestCase()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.path() + QStringLiteral("/tables"));
+        for (const QString &name : std::as_const(m_databases))
+            store::dropServerDatabase(dir.path(), m_server.withName(name));
+    }
+
+    void initDemoThenCheckPasses()
     {
         QTemporaryDir dir;
         const QString root = dir.path() + QStringLiteral("/Cabinet Dupont");
-        Result r = run({QStringLiteral("init"), root, QStringLiteral("--admin"), QStringLiteral("Chef")}, "motdepasse\n");
-        QCOMPARE(r.exitCode, 0);
+        Result r = run(init(root) + QStringList{QStringLiteral("--admin"), QStringLiteral("Chef")}, "motdepasse\n");
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(QStringLiteral("administrateur : Chef")));
         QVERIFY(!r.out.contains(QStringLiteral("motdepasse")));
         r = run({QStringLiteral("check"), root});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QStringLiteral("Aucune anomalie.")));
+        // The demo firm written into it leaves it sound, its books balanced.
+        r = run({QStringLiteral("demo"), root, QStringLiteral("--clients"), QStringLiteral("8")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        {
+            store::Database db(root);
+            QCOMPARE(db.isServer(), m_server.isServer());
+            QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients.CLIENTS")).toInt(), 8);
+        }
+        r = run({QStringLiteral("check"), root});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        r = run({QStringLiteral("check-books"), root});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY(r.out.contains(QStringLiteral("Comptabilité équilibrée")));
     }
 
     void damagedFirmFailsItsCheck()
     {
         QTemporaryDir dir;
         const QString root = dir.path() + QStringLiteral("/c");
-        QCOMPARE(run({QStringLiteral("init"), root}, "x\n").exitCode, 0);
-        QVERIFY(QFile::remove(root + QStringLiteral("/tables/sinistres/sinistres.sqlite")));
+        QCOMPARE(run(init(root), "x\n").exitCode, 0);
+        if (m_server.isServer()) {
+            store::Database db(root);
+            db.exec(QStringLiteral("DROP SCHEMA sinistres CASCADE"));
+        } else {
+            QVERIFY(QFile::remove(root + QStringLiteral("/tables/sinistres/sinistres.sqlite")));
+        }
         const Result r = run({QStringLiteral("check"), root});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains(QStringLiteral("Base sinistres : fichier absent")), qPrintable(r.out));
+        const QString missing = m_server.isServer() ? QStringLiteral("Base sinistres : schéma absent")
+                                                    : QStringLiteral("Base sinistres : fichier absent");
+        QVERIFY2(r.out.contains(missing), qPrintable(r.out));
     }
 
     void checkBooksOfANewFirmPassesAndADamagedOneFails()
     {
         QTemporaryDir dir;
         const QString root = dir.path() + QStringLiteral("/c");
-        QCOMPARE(run({QStringLiteral("init"), root}, "x\n").exitCode, 0);
+        QCOMPARE(run(init(root), "x\n").exitCode, 0);
         Result r = run({QStringLiteral("check-books"), root});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QStringLiteral("Comptabilité équilibrée")));

@@ -106,84 +106,138 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(m_progress.cbegin(), m_progress.cend()));
     }
 
-    // Each query counts the rows that break one rule; every count must be zero.
+    // Each query counts the rows that break one rule; every count must be zero. Today's date
+    // and the first day of its month come as bound values, so that both engines read the same
+    // rule.
     void everyRowKeepsTheRulesOfItsTable_data()
     {
         QTest::addColumn<QString>("violations");
+        QTest::addColumn<QVariantList>("values");
+        const QDate today = QDate::currentDate();
+        const QString todayText = today.toString(Qt::ISODate);
+        const QString monthStart = QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
         QTest::newRow("client account is 41100000 + number")
-            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_COMPTE IS NOT CAST(41100000 + NUM_CLIENT AS TEXT)";
+            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_COMPTE IS NULL "
+               "OR NUM_COMPTE <> CAST(41100000 + NUM_CLIENT AS TEXT)"
+            << QVariantList{};
         QTest::newRow("client linked to and filed under its own number")
-            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_CLI_LIE IS NOT NUM_CLIENT OR NUM_DOSSIER IS NOT NUM_CLIENT";
+            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_CLI_LIE IS NULL OR NUM_CLI_LIE <> NUM_CLIENT "
+               "OR NUM_DOSSIER IS NULL OR NUM_DOSSIER <> NUM_CLIENT"
+            << QVariantList{};
         QTest::newRow("client name in upper case, country FR, entered by the administrator")
-            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NOM IS NOT upper(NOM) OR PRENOM IS NOT upper(PRENOM) "
-               "OR PAYS IS NOT 'FR' OR SUIVI_PAR IS NOT 'ADMIN' OR SAISI_PAR IS NOT 'ADMIN' OR SELECTION <> 0";
+            << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NOM IS NULL OR NOM <> upper(NOM) "
+               "OR PRENOM IS NULL OR PRENOM <> upper(PRENOM) "
+               "OR PAYS IS NULL OR PAYS <> 'FR' OR SUIVI_PAR IS NULL OR SUIVI_PAR <> 'ADMIN' "
+               "OR SAISI_PAR IS NULL OR SAISI_PAR <> 'ADMIN' OR SELECTION <> 0"
+            << QVariantList{};
         QTest::newRow("client title from the delivered list, sex matching it")
             << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM codes.TITRES t WHERE t.CODE = c.TITRE) "
-               "OR (c.TITRE = 'M') <> (c.SEXE = 'M')";
+               "OR (c.TITRE = 'M') <> (c.SEXE = 'M')"
+            << QVariantList{};
         QTest::newRow("client born before entering, entered by today")
             << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NE_LE IS NULL OR DATE_ENTREE IS NULL "
-               "OR substr(NE_LE, 1, 10) >= DATE_ENTREE OR DATE_ENTREE > date('now', 'localtime')";
+               "OR substr(NE_LE, 1, 10) >= DATE_ENTREE OR DATE_ENTREE > ?"
+            << QVariantList{todayText};
         QTest::newRow("client account row with the client's names")
             << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n "
                "WHERE n.NUM_COMPTE = c.NUM_COMPTE AND n.NUM_CLIENT = c.NUM_CLIENT AND n.LIB1 = c.NOM "
-               "AND n.LIB2 = c.PRENOM)";
+               "AND n.LIB2 = c.PRENOM)"
+            << QVariantList{};
         QTest::newRow("client with one to three policies")
             << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE (SELECT COUNT(*) FROM polices.POLICES p "
-               "WHERE p.NUM_CLIENT = c.NUM_CLIENT) NOT BETWEEN 1 AND 3";
+               "WHERE p.NUM_CLIENT = c.NUM_CLIENT) NOT BETWEEN 1 AND 3"
+            << QVariantList{};
         QTest::newRow("client reachable by telephone")
             << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM clients.CONTACT k "
-               "WHERE k.NUM_CLIENT = c.NUM_CLIENT AND k.TYPE_CONTACT IN ('tel', 'port'))";
+               "WHERE k.NUM_CLIENT = c.NUM_CLIENT AND k.TYPE_CONTACT IN ('tel', 'port'))"
+            << QVariantList{};
+        // The form of the e-mail addresses is checked with the other patterns below.
         QTest::newRow("contact of a known type, of an existing client")
             << "SELECT COUNT(*) FROM clients.CONTACT k WHERE NOT EXISTS (SELECT 1 FROM codes.CONTACT t WHERE t.CODE = k.TYPE_CONTACT) "
-               "OR NOT EXISTS (SELECT 1 FROM clients.CLIENTS c WHERE c.NUM_CLIENT = k.NUM_CLIENT) "
-               "OR (k.TYPE_CONTACT = 'mail' AND k.NUM_ADR NOT LIKE '%_@example.___')";
+               "OR NOT EXISTS (SELECT 1 FROM clients.CLIENTS c WHERE c.NUM_CLIENT = k.NUM_CLIENT)"
+            << QVariantList{};
         QTest::newRow("family members numbered 1, 2, ... within their client")
             << "SELECT (SELECT COUNT(*) FROM (SELECT NUM_CLIENT FROM famille.FAMILLE GROUP BY NUM_CLIENT "
-               "HAVING MIN(NUM) <> 1 OR MAX(NUM) <> COUNT(*) OR COUNT(DISTINCT NUM) <> COUNT(*))) "
+               "HAVING MIN(NUM) <> 1 OR MAX(NUM) <> COUNT(*) OR COUNT(DISTINCT NUM) <> COUNT(*)) AS g) "
                "+ (SELECT COUNT(*) FROM famille.FAMILLE f WHERE NOT EXISTS "
-               "(SELECT 1 FROM clients.CLIENTS c WHERE c.NUM_CLIENT = f.NUM_CLIENT))";
+               "(SELECT 1 FROM clients.CLIENTS c WHERE c.NUM_CLIENT = f.NUM_CLIENT))"
+            << QVariantList{};
         QTest::newRow("policy of an existing client, with its names and account")
             << "SELECT COUNT(*) FROM polices.POLICES p WHERE NOT EXISTS (SELECT 1 FROM clients.CLIENTS c "
                "WHERE c.NUM_CLIENT = p.NUM_CLIENT AND c.NUM_COMPTE = p.NUM_COMPTE AND c.NOM = p.NOM "
-               "AND c.PRENOM = p.PRENOM AND c.NOM2 IS p.NOM2 AND c.TITRE = p.TIT_CONTRACTAN "
-               "AND c.CODE_POSTAL = p.CP_CONTRACTAN AND c.VILLE = p.VILLE_CONTRACTAN)";
+               "AND c.PRENOM = p.PRENOM AND (c.NOM2 = p.NOM2 OR (c.NOM2 IS NULL AND p.NOM2 IS NULL)) "
+               "AND c.TITRE = p.TIT_CONTRACTAN "
+               "AND c.CODE_POSTAL = p.CP_CONTRACTAN AND c.VILLE = p.VILLE_CONTRACTAN)"
+            << QVariantList{};
         QTest::newRow("policy of an existing company, family and product of that company")
             << "SELECT COUNT(*) FROM polices.POLICES p WHERE "
                "NOT EXISTS (SELECT 1 FROM codes_cab.CIES k WHERE k.CODE = p.COMPAGNIE) "
                "OR NOT EXISTS (SELECT 1 FROM codes_cab.FAMILLE_PRODUITS f WHERE f.CODE = p.FAMILLE_PRODUIT) "
                "OR NOT EXISTS (SELECT 1 FROM codes_cab.PRODUITS r WHERE r.CODE = p.CODE_PRODUIT "
-               "AND r.CODE_CIE = p.COMPAGNIE AND r.FAMILLE = p.FAMILLE_PRODUIT AND r.LIBELLE = p.LIBELLE_PRODUIT)";
+               "AND r.CODE_CIE = p.COMPAGNIE AND r.FAMILLE = p.FAMILLE_PRODUIT AND r.LIBELLE = p.LIBELLE_PRODUIT)"
+            << QVariantList{};
         QTest::newRow("policy number unique")
-            << "SELECT COUNT(*) - COUNT(DISTINCT upper(NUM_POLICE)) FROM polices.POLICES";
-        QTest::newRow("policy number from the counter, AN + five digits")
-            << "SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE NOT GLOB 'AN[0-9][0-9][0-9][0-9][0-9]'";
+            << "SELECT COUNT(*) - COUNT(DISTINCT upper(NUM_POLICE)) FROM polices.POLICES" << QVariantList{};
+        // The form of the policy numbers is checked with the other patterns below.
         QTest::newRow("policy fraction, situation and terms")
             << "SELECT COUNT(*) FROM polices.POLICES WHERE FRACTION NOT IN (1, 2, 4, 12) "
-               "OR SITUATION NOT IN ('ENCO', 'RESI') OR DATE_EFFET IS NULL OR DATE_EFFET > date('now', 'localtime') "
-               "OR (SITUATION = 'ENCO' AND (QUITERM IS NULL OR QUITERM < date('now', 'localtime', 'start of month') "
+               "OR SITUATION NOT IN ('ENCO', 'RESI') OR DATE_EFFET IS NULL OR DATE_EFFET > ? "
+               "OR (SITUATION = 'ENCO' AND (QUITERM IS NULL OR QUITERM < ? "
                "OR DERQUIT IS NULL OR DERQUIT >= QUITERM)) "
-               "OR (SITUATION = 'RESI' AND (QUITERM IS NOT NULL OR CODE_MVT NOT IN ('RESI', 'RES1', 'RES2'))) "
-               "OR JOUR_ECH IS NOT CAST(substr(DATE_EFFET, 9, 2) AS INTEGER) "
-               "OR MOIS_ECH IS NOT CAST(substr(DATE_EFFET, 6, 2) AS INTEGER)";
+               "OR (SITUATION = 'RESI' AND (QUITERM IS NOT NULL OR CODE_MVT IS NULL "
+               "OR CODE_MVT NOT IN ('RESI', 'RES1', 'RES2'))) "
+               "OR JOUR_ECH IS NULL OR JOUR_ECH <> CAST(substr(DATE_EFFET, 9, 2) AS INTEGER) "
+               "OR MOIS_ECH IS NULL OR MOIS_ECH <> CAST(substr(DATE_EFFET, 6, 2) AS INTEGER)"
+            << QVariantList{todayText, monthStart};
         QTest::newRow("company accounts in the chart of accounts")
-            << "SELECT COUNT(*) FROM codes_cab.CIES k WHERE NUM_COMPTE NOT LIKE '401%' OR NUM_COMPTE2 NOT LIKE '706%' "
+            << "SELECT COUNT(*) FROM codes_cab.CIES k WHERE NUM_COMPTE IS NULL OR NUM_COMPTE2 IS NULL "
+               "OR substr(NUM_COMPTE, 1, 3) <> '401' OR substr(NUM_COMPTE2, 1, 3) <> '706' "
                "OR length(NUM_COMPTE) <> 8 OR NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n WHERE n.NUM_COMPTE = k.NUM_COMPTE) "
-               "OR NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n WHERE n.NUM_COMPTE = k.NUM_COMPTE2)";
+               "OR NOT EXISTS (SELECT 1 FROM compta.NCOMPTE n WHERE n.NUM_COMPTE = k.NUM_COMPTE2)"
+            << QVariantList{};
         QTest::newRow("product of an existing company and family")
             << "SELECT COUNT(*) FROM codes_cab.PRODUITS r WHERE "
                "NOT EXISTS (SELECT 1 FROM codes_cab.CIES k WHERE k.CODE = r.CODE_CIE) "
-               "OR NOT EXISTS (SELECT 1 FROM codes_cab.FAMILLE_PRODUITS f WHERE f.CODE = r.FAMILLE)";
+               "OR NOT EXISTS (SELECT 1 FROM codes_cab.FAMILLE_PRODUITS f WHERE f.CODE = r.FAMILLE)"
+            << QVariantList{};
         QTest::newRow("bank account of an existing client, paying one of that client's policies by debit")
             << "SELECT COUNT(*) FROM banques.POLICES b WHERE NOT EXISTS (SELECT 1 FROM banques.BANQUES a "
                "JOIN polices.POLICES p ON p.NUM_CLIENT = a.NUM_CLIENT WHERE a.COMPTE = b.NUM_COMPTE "
-               "AND p.NUM_POLICE = b.NUM_POLICE AND p.PRELEV = 'O' AND p.BANQUE = a.NOM_BQE AND p.SITUATION = 'ENCO')";
+               "AND p.NUM_POLICE = b.NUM_POLICE AND p.PRELEV = 'O' AND p.BANQUE = a.NOM_BQE AND p.SITUATION = 'ENCO')"
+            << QVariantList{};
         QTest::newRow("bank account numbers unique")
-            << "SELECT COUNT(*) - COUNT(DISTINCT COMPTE) FROM banques.BANQUES";
+            << "SELECT COUNT(*) - COUNT(DISTINCT COMPTE) FROM banques.BANQUES" << QVariantList{};
     }
     void everyRowKeepsTheRulesOfItsTable()
     {
         QFETCH(QString, violations);
-        QCOMPARE(count(violations), 0);
+        QFETCH(QVariantList, values);
+        QCOMPARE(db().scalar(violations, values).toLongLong(), 0);
+    }
+
+    // Codes whose form neither engine's SQL states the same way: every value the query
+    // gives must match the pattern as a whole, case included.
+    void everyCodeHasItsForm_data()
+    {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("policy number from the counter, AN + five digits")
+            << "SELECT NUM_POLICE FROM polices.POLICES" << "AN[0-9]{5}";
+        QTest::newRow("e-mail address of the example domain")
+            << "SELECT NUM_ADR FROM clients.CONTACT WHERE TYPE_CONTACT = 'mail'" << "[^@]+@example\\.[a-z]{3}";
+    }
+    void everyCodeHasItsForm()
+    {
+        QFETCH(QString, values);
+        QFETCH(QString, pattern);
+        const QRegularExpression form(QRegularExpression::anchoredPattern(pattern));
+        QSqlQuery q = db().exec(values);
+        int seen = 0;
+        while (q.next()) {
+            ++seen;
+            QVERIFY2(form.match(q.value(0).toString()).hasMatch(), qPrintable(q.value(0).toString()));
+        }
+        QVERIFY(seen > 0);
     }
 
     void premiumsHoldTogether()
@@ -234,12 +288,9 @@ private Q_SLOTS:
         // The counter holds the last number used: the next one proposed is free.
         const int last = q.value(1).toInt();
         QCOMPARE(last, m_result.policies);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE = 'AN%1'")
-                           .arg(last, 5, 10, QLatin1Char('0'))),
-                 1);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE = 'AN%1'")
-                           .arg(last + 1, 5, 10, QLatin1Char('0'))),
-                 0);
+        const QString policies = QStringLiteral("SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE = ?");
+        QCOMPARE(db().scalar(policies, {QStringLiteral("AN%1").arg(last, 5, 10, QLatin1Char('0'))}).toInt(), 1);
+        QCOMPARE(db().scalar(policies, {QStringLiteral("AN%1").arg(last + 1, 5, 10, QLatin1Char('0'))}).toInt(), 0);
     }
 
     // A year of books: receipts issued term by term, most of them settled, monthly bank
