@@ -5,6 +5,7 @@
 #include "shell/Session.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
+#include "support/FailureInjection.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
 
@@ -504,8 +505,8 @@ private Q_SLOTS:
         const QString folder = lettersFolder(firm);
         touch(folder + QStringLiteral("/12_2024-03-01_relance.docx"));
         // The claims are rewritten after the accounts, policies and client details.
-        sql(db, QStringLiteral("CREATE TRIGGER sinistres.panne BEFORE UPDATE ON SINISTRES"
-                               " BEGIN SELECT RAISE(ABORT, 'panne simulée'); END"));
+        auto failure = support::failOn(db, QStringLiteral("sinistres.SINISTRES"), support::Operation::Update,
+                                       QStringLiteral("panne simulée"));
         const QStringList before = snapshot(db);
 
         QVERIFY(refusalOf([&] { clients::RenumberClient(db, 12, 30); }).contains(QStringLiteral("panne simulée")));
@@ -514,7 +515,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/30_2024-03-01_relance.docx")));
 
         // Once the cause is gone the same renumbering goes through.
-        sql(db, QStringLiteral("DROP TRIGGER sinistres.panne"));
+        failure.remove();
         clients::RenumberClient(db, 12, 30);
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM sinistres.SINISTRES WHERE NUM_CLIENT = 30")), 1);
     }

@@ -511,7 +511,9 @@ void TestPolicyDialogs::migrationGoesThroughItsQuestions()
                           "Changement de Client effectué"}));
     QCOMPARE(policyField(db, QStringLiteral("AN00012"), "NUM_CLIENT").toInt(), 2);
     QCOMPARE(policyField(db, QStringLiteral("XAN00012"), "SITUATION").toString(), QStringLiteral("RESI"));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(NUM_COMPTE || ':' || SITUATION) FROM compta.COMPTA")).toString(),
+    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(r.line) FROM (SELECT NUM_COMPTE || ':' || SITUATION AS line"
+                                       " FROM compta.COMPTA ORDER BY NUM_SERIE) AS r"))
+                 .toString(),
              QStringLiteral("41100002:I,41100001:R"));
 
     {   // Picture of the receipts question.

@@ -10,10 +10,12 @@
 #include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
+#include "support/FailureInjection.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
 
 #include <QtTest>
+#include <optional>
 
 using store::Database;
 using store::Money;
@@ -526,8 +528,8 @@ void TestPolicyNumbering::renameFailingHalfwayLeavesEverythingAsItWas()
     QFETCH(QString, table);
     Database &db = m_firm->db();
     addPolicyFile(db, QStringLiteral("AN00012"));
-    sql(db, QStringLiteral("CREATE TRIGGER %1.panne BEFORE UPDATE ON \"%2\" BEGIN SELECT RAISE(ABORT, 'panne'); END")
-                .arg(database, table));
+    const auto failure = support::failOn(db, database + QLatin1Char('.') + table, support::Operation::Update,
+                                         QStringLiteral("panne"));
     const QStringList before = snapshot(db);
     QVERIFY(refusalOf([&] { policies::RenamePolicy(db, QStringLiteral("AN00012"), QStringLiteral("AN00099")); })
                 .contains(QStringLiteral("panne")));
@@ -612,24 +614,27 @@ void TestPolicyNumbering::migrationRefusals_data()
 {
     QTest::addColumn<int>("client");
     QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("failingTable");   // fails on the operation below
+    QTest::addColumn<support::Operations>("failingOperation");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown client") << 77 << "" << "Numéro de client inexistant";
-    QTest::newRow("same client") << 1 << "" << "La police AN00012 appartient déjà au client 1.";
+    const support::Operations none;
+    QTest::newRow("unknown client") << 77 << "" << "" << none << "Numéro de client inexistant";
+    QTest::newRow("same client") << 1 << "" << "" << none << "La police AN00012 appartient déjà au client 1.";
     QTest::newRow("former number archived")
-        << 2 << "INSERT INTO archive_polices.POLICES (NUM_POLICE) VALUES ('xan00012')"
+        << 2 << "INSERT INTO archive_polices.POLICES (NUM_POLICE) VALUES ('xan00012')" << "" << none
         << "Le numéro XAN00012 est déjà utilisé : la police n'a pas été migrée.";
     QTest::newRow("failure on the receipts")
-        << 2 << "CREATE TRIGGER compta.panne BEFORE UPDATE ON COMPTA BEGIN SELECT RAISE(ABORT, 'panne'); END"
-        << "panne";
+        << 2 << "" << "compta.COMPTA" << support::Operations(support::Operation::Update) << "panne";
     QTest::newRow("failure on the copy")
-        << 2 << "CREATE TRIGGER polices.panne BEFORE INSERT ON POLICES BEGIN SELECT RAISE(ABORT, 'panne'); END"
-        << "panne";
+        << 2 << "" << "polices.POLICES" << support::Operations(support::Operation::Insert) << "panne";
 }
 
 void TestPolicyNumbering::migrationRefusals()
 {
     QFETCH(int, client);
     QFETCH(QString, setup);
+    QFETCH(QString, failingTable);
+    QFETCH(support::Operations, failingOperation);
     QFETCH(QString, message);
     Database &db = m_firm->db();
     addPolicy(db, QStringLiteral("AN00012"), 1);
@@ -637,6 +642,9 @@ void TestPolicyNumbering::migrationRefusals()
                            " 'I')"));
     if (!setup.isEmpty())
         sql(db, setup);
+    std::optional<support::InjectedFailure> failure;
+    if (!failingTable.isEmpty())
+        failure.emplace(support::failOn(db, failingTable, failingOperation, QStringLiteral("panne")));
     const QStringList before = snapshot(db);
     QVERIFY2(refusalOf([&] { policies::MigratePolicy(db, QStringLiteral("AN00012"), client, true); }).contains(message),
              qPrintable(message));

@@ -6,6 +6,7 @@
 #include "receipts/DataModuleCompta.h"
 #include "receipts/Posting.h"
 #include "store/Table.h"
+#include "support/FailureInjection.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -25,7 +26,6 @@ struct Marked : Books {
 };
 using EventRun = std::function<int(Marked &)>;
 Q_DECLARE_METATYPE(EventRun)
-
 namespace {
 
 QDateTime paymentDay() { return QDateTime(QDate(2024, 3, 15), QTime(0, 0)); }
@@ -424,22 +424,25 @@ void TestPosting::missingAccountStopsTheEventBeforeAnyWrite()
 
 void TestPosting::failureHalfwayLeavesEverythingAsItWas_data()
 {
-    QTest::addColumn<QString>("trigger");
-    QTest::newRow("at the sixth line") << "CREATE TRIGGER compta.panne AFTER INSERT ON PAIEMENT"
-                                          " WHEN NEW.NUM_COMPTE = '70820000' BEGIN SELECT RAISE(ABORT, 'panne'); END";
-    QTest::newRow("at an account total") << "CREATE TRIGGER compta.panne BEFORE UPDATE ON NCOMPTE"
-                                            " WHEN NEW.NUM_COMPTE = '706ABC00' BEGIN SELECT RAISE(ABORT, 'panne'); END";
-    QTest::newRow("at the receipt") << "CREATE TRIGGER compta.panne BEFORE UPDATE ON COMPTA"
-                                       " BEGIN SELECT RAISE(ABORT, 'panne'); END";
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<support::Operations>("operation");
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("at the sixth line") << "compta.PAIEMENT" << support::Operations(support::Operation::Insert)
+                                       << "NEW.NUM_COMPTE = '70820000'";
+    QTest::newRow("at an account total") << "compta.NCOMPTE" << support::Operations(support::Operation::Update)
+                                         << "NEW.NUM_COMPTE = '706ABC00'";
+    QTest::newRow("at the receipt") << "compta.COMPTA" << support::Operations(support::Operation::Update) << "";
 }
 
 void TestPosting::failureHalfwayLeavesEverythingAsItWas()
 {
-    QFETCH(QString, trigger);
+    QFETCH(QString, table);
+    QFETCH(support::Operations, operation);
+    QFETCH(QString, condition);
     Marked b;
     const int r = b.receipt(ClientA, "120", "100", "12", "5", "15", "0", "AN00002");
     const int group = pay(b, 1, Bank, "120", {r});
-    b.db.exec(trigger);
+    const auto failure = support::failOn(b.db, table, operation, QStringLiteral("panne"), condition);
     const QStringList before = b.snapshot();
     QVERIFY(refusalOf([&] { split(b, r, ClientA, group); }).contains(QStringLiteral("panne")));
     QCOMPARE(b.snapshot(), before);
@@ -450,7 +453,8 @@ void TestPosting::failureInACallersTransactionUndoesTheWholeSettlement()
 {
     Marked b;
     const int r = b.receipt(ClientA, "120", "100", "12", "5", "15", "0", "AN00002");
-    b.db.exec(QStringLiteral("CREATE TRIGGER compta.panne BEFORE UPDATE ON COMPTA BEGIN SELECT RAISE(ABORT, 'panne'); END"));
+    const auto failure = support::failOn(b.db, QStringLiteral("compta.COMPTA"), support::Operation::Update,
+                                         QStringLiteral("panne"));
     const QStringList before = b.snapshot();
     try {
         store::Transaction tx(b.db, receipts::postingDatabases());

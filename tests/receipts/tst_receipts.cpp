@@ -345,11 +345,11 @@ void TestReceipts::validationIsOneEvent()
     QCOMPARE(field(b, "COMPTA", n, "TOT_DEBIT").toDouble(), 128.0);
     QCOMPARE(b.db.scalar(QStringLiteral("SELECT DERQUIT FROM polices.POLICES WHERE NUM_POLICE = 'AN00001'")).toString(),
              QStringLiteral("2024-04-01"));
-    QCOMPARE(b.db.scalar(QStringLiteral("SELECT NUM_POLICE || ' ' || MONTANT || ' ' || SITUATION FROM compta.ACOMPTES"
-                                        " WHERE NUM_SERIE = ?"),
-                         {deposit})
-                 .toString(),
-             QStringLiteral("AN00001 50.0 D"));
+    QCOMPARE(field(b, "ACOMPTES", deposit, "NUM_POLICE"), QStringLiteral("AN00001"));
+    QCOMPARE(receipts::moneyOf(b.db.scalar(QStringLiteral("SELECT MONTANT FROM compta.ACOMPTES WHERE NUM_SERIE = ?"),
+                                           {deposit})),
+             eur("50"));
+    QCOMPARE(field(b, "ACOMPTES", deposit, "SITUATION"), QStringLiteral("D"));
     QCOMPARE(b.creditOf(ClientA), eur("50"));
     QCOMPARE(b.debitOf(Bank), eur("50"));
     QCOMPARE(receipts::availableDepositsTotal(b.db, QString::fromLatin1(ClientA)), eur("50"));

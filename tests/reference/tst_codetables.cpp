@@ -2,6 +2,7 @@
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
+#include "support/FailureInjection.h"
 #include "support/TestFirm.h"
 
 #include <QSqlQuery>
@@ -195,8 +196,8 @@ private Q_SLOTS:
         db().exec(QStringLiteral("INSERT INTO codes_cab.CONTACTS_CIES (CODE_CIE, NOM) VALUES ('AXA', 'Contact')"));
         db().exec(QStringLiteral("INSERT INTO codes_cab.TCONTPOL (CODE_CIE, CODE) VALUES ('AXA', 'PJ')"));
         // The contracts cannot be written: the contacts and products must stay as they were.
-        db().exec(QStringLiteral("CREATE TRIGGER codes_cab.TCONTPOL_VERROU BEFORE UPDATE ON TCONTPOL "
-                                 "BEGIN SELECT RAISE(ABORT, 'verrouillé'); END"));
+        const auto failure = support::failOn(db(), QStringLiteral("codes_cab.TCONTPOL"), support::Operation::Update,
+                                             QStringLiteral("verrouillé"));
 
         QVERIFY_THROWS_EXCEPTION(store::StoreError,
                                  reference::carryCompanyCode(db(), QStringLiteral("AXA"), QStringLiteral("AXF")));

@@ -2,6 +2,7 @@
 #include "shell/Session.h"
 #include "shell/Users.h"
 #include "store/Database.h"
+#include "support/FailureInjection.h"
 #include "support/TestFirm.h"
 
 #include <QGuiApplication>
@@ -314,8 +315,8 @@ private Q_SLOTS:
 
     void aFailedOptionsWriteLeavesTheColoursAsTheyWere()
     {
-        db().exec(QStringLiteral("CREATE TRIGGER configuration.refuseDivers BEFORE UPDATE ON Divers "
-                                 "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
+        const auto failure = support::failOn(db(), QStringLiteral("configuration.Divers"), support::Operation::Update,
+                                             QStringLiteral("refus"));
         shell::UserOptions options;
         options.nameTolerance = 9;
         QVERIFY_THROWS_EXCEPTION(store::StoreError,

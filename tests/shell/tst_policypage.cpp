@@ -282,7 +282,8 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("XAN00003"), "NUM_CLIENT").toInt(), 2);
         QCOMPARE(stored(QStringLiteral("XAN00003"), "SITUATION").toString(), QStringLiteral("RESI"));
         // Only the unpaid receipt follows the policy.
-        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(NUM_COMPTE || ':' || SITUATION) FROM compta.COMPTA"))
+        QCOMPARE(db().scalar(QStringLiteral("SELECT group_concat(r.line) FROM (SELECT NUM_COMPTE || ':' || SITUATION AS line"
+                                            " FROM compta.COMPTA ORDER BY NUM_SERIE) AS r"))
                      .toString(),
                  QStringLiteral("41100003:I,41100002:R"));
         // The window shows the policy with its new client.
