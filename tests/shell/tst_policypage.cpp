@@ -186,6 +186,16 @@ private Q_SLOTS:
         QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("LEROY"));
     }
 
+    void aNewUserWithoutPolicyAccessIsTakenBackToTheClients()
+    {
+        showPoliciesOf(2);
+        window().onChangeUser = [] { logIn(AccessLevel::None); };
+        window().action(QStringLiteral("ButtonChgtUtil"))->trigger();
+        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(window().pages()->currentWidget(), static_cast<QWidget *>(window().clientsChild()));
+        QCOMPARE(m_clients->clients().integer(QStringLiteral("NUM_CLIENT")), 2);
+    }
+
     void aClientWithoutPolicyLeavesThePolicyWhereItWas()
     {
         showPoliciesOf(1);

@@ -276,6 +276,10 @@ void TMainFormArdo::changeUser()
     onChangeUser();
     // A cancelled change leaves the user as it was; applying the same rights is harmless.
     applyAccessLevels();
+    // A new user without access to the policies does not keep a policy in front.
+    if (session().activeMode == 2 && session().currentUser.policies == AccessLevel::None)
+        changeMode(1);
+    updateToolBar();
 }
 
 void TMainFormArdo::manageAccounts()
