@@ -3,6 +3,10 @@
 // Helpers shared by the benchmarks: output, timing, memory, and the sqlite3 shell that the
 // store is compared with.
 
+#include "admin/Demo.h"
+#include "store/Database.h"
+#include "store/FirmSetup.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,6 +14,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace bench {
@@ -114,6 +119,28 @@ inline double peakMemoryMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A new firm in `root` filled by the demo with `clients` clients, its progress on standard
+// error and its size and time on standard output.
+inline admin::DemoResult createDemoFirm(const QString &root, int clients)
+{
+    out() << "Création du cabinet de démonstration (" << clients << " clients) dans " << root << Qt::endl;
+    QElapsedTimer timer;
+    timer.start();
+    store::createFirm(root, store::FirmSetup{});
+    store::Database db(root);
+    const admin::DemoResult demo = admin::fillDemoFirm(db, clients, [](int done, int total) {
+        std::fprintf(stderr, "\r  %d / %d clients", done, total);
+    });
+    std::fprintf(stderr, "\n");
+    out() << QStringLiteral("  %1 clients, %2 polices, %3 quittances sur un an, en %4 s")
+                 .arg(demo.clients)
+                 .arg(demo.policies)
+                 .arg(demo.receipts)
+                 .arg(msSince(timer) / 1000.0, 0, 'f', 1)
+          << Qt::endl;
+    return demo;
 }
 
 }  // namespace bench

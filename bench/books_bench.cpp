@@ -203,10 +203,8 @@ int runBooksBench(const QStringList &args)
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/ardane-books-XXXXXX"));
     work.setAutoRemove(!keep);
     const QString root = work.path() + QStringLiteral("/cabinet");
-    store::createFirm(root, store::FirmSetup{});
+    bench::createDemoFirm(root, clients);
     store::Database db(root);
-    out() << "Cabinet de démonstration de " << clients << " clients dans " << root << Qt::endl;
-    admin::fillDemoFirm(db, clients);
     shell::session().currentUser = shell::CurrentUser{};
     shell::session().currentUser.userName = QStringLiteral("ADMIN");
 

@@ -12,6 +12,7 @@
 // Always exits 0; a step that fails prints its error in its row.
 
 #include "Bench.h"
+#include "BenchSupport.h"
 #include "admin/Demo.h"
 #include "policies/RoutinesPolices.h"
 #include "store/Database.h"
@@ -33,13 +34,9 @@
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 struct Row {
     QString label;
@@ -146,20 +143,10 @@ int runBench(const QStringList &args)
     work.setAutoRemove(!keep);
     const QString root = existing.isEmpty() ? work.path() + QStringLiteral("/cabinet") : existing;
     if (existing.isEmpty()) {
-        out() << "Création du cabinet de démonstration (" << clients << " clients) dans " << root << Qt::endl;
+        bench::createDemoFirm(root, clients);
+        store::Database db(root);
         QElapsedTimer timer;
         timer.start();
-        store::createFirm(root, store::FirmSetup{});
-        store::Database db(root);
-        const admin::DemoResult demo = admin::fillDemoFirm(db, clients, [](int done, int total) {
-            std::fprintf(stderr, "\r  %d / %d clients", done, total);
-        });
-        std::fprintf(stderr, "\n");
-        out() << QStringLiteral("  %1 clients, %2 polices, en %3 s")
-                     .arg(demo.clients)
-                     .arg(demo.policies)
-                     .arg(msSince(timer) / 1000.0, 0, 'f', 1)
-              << Qt::endl;
         timer.restart();
         const qint64 written = writeReceipts(db, receipts);
         out() << QStringLiteral("  %1 quittances écrites (COMPTA et COMPTAR) en %2 s")

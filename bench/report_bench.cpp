@@ -13,6 +13,7 @@
 // --keep keeps the temporary folder (and the PDF) and says where it is.
 
 #include "Bench.h"
+#include "BenchSupport.h"
 #include "ledger/JournalReport.h"
 #include "printing/ReportRenderer.h"
 #include "store/Catalogue.h"
@@ -30,11 +31,7 @@
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
 long peakKiB()
 {

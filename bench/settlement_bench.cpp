@@ -12,6 +12,7 @@
 // are checked at the end (every entry balances, every total equals its lines).
 
 #include "Bench.h"
+#include "BenchSupport.h"
 #include "admin/Demo.h"
 #include "ledger/BookCheck.h"
 #include "receipts/Accounts.h"
@@ -34,13 +35,9 @@ namespace {
 
 using store::Money;
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 int optionValue(const QStringList &args, const char *name, int fallback)
 {
@@ -111,11 +108,8 @@ int runSettlementBench(const QStringList &args)
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/ardane-bench-XXXXXX"));
     work.setAutoRemove(!keep);
     const QString root = work.path() + QStringLiteral("/cabinet");
-    out() << "Création du cabinet de démonstration (" << clients << " clients) dans " << root << Qt::endl;
-    store::createFirm(root, store::FirmSetup{});
+    bench::createDemoFirm(root, clients);
     store::Database db(root);
-    admin::fillDemoFirm(db, clients, [](int done, int total) { std::fprintf(stderr, "\r  %d / %d clients", done, total); });
-    std::fprintf(stderr, "\n");
     shell::session().currentUser.accounting = shell::AccessLevel::Total;
     prepareBooks(db);
     const QString company =

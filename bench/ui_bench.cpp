@@ -13,6 +13,7 @@
 // prints its error in its row.
 
 #include "Bench.h"
+#include "BenchSupport.h"
 #include "admin/Demo.h"
 #include "clients/DataModuleClients.h"
 #include "shell/Session.h"
@@ -35,13 +36,9 @@
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
-double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::msSince;
 
 // The times of one repeated step: mean, median and slowest, in milliseconds.
 struct Timings {
@@ -132,20 +129,7 @@ int runBench(const QStringList &args)
     work.setAutoRemove(!keep);
     const QString root = existing.isEmpty() ? work.path() + QStringLiteral("/cabinet") : existing;
     if (existing.isEmpty()) {
-        out() << "Création du cabinet de démonstration (" << clients << " clients) dans " << root << Qt::endl;
-        QElapsedTimer timer;
-        timer.start();
-        store::createFirm(root, store::FirmSetup{});
-        store::Database db(root);
-        const admin::DemoResult demo = admin::fillDemoFirm(db, clients, [](int done, int total) {
-            std::fprintf(stderr, "\r  %d / %d clients", done, total);
-        });
-        std::fprintf(stderr, "\n");
-        out() << QStringLiteral("  %1 clients, %2 polices, en %3 s")
-                     .arg(demo.clients)
-                     .arg(demo.policies)
-                     .arg(msSince(timer) / 1000.0, 0, 'f', 1)
-              << Qt::endl;
+        bench::createDemoFirm(root, clients);
     } else {
         out() << "Cabinet existant : " << root << Qt::endl;
     }

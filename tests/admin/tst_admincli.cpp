@@ -3,6 +3,7 @@
 
 #include "store/Database.h"
 #include "store/FirmSetup.h"
+#include "support/AdminRun.h"
 #include "support/TestFirm.h"
 
 #include <QUuid>
@@ -13,22 +14,11 @@ class TestAdminCli : public QObject
     Q_OBJECT
 
 private:
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = support::AdminRun;
 
     static Result run(const QStringList &arguments, const QByteArray &input = {})
     {
-        QProcess p;
-        p.start(QString::fromLocal8Bit(qgetenv("ARDANE_BUILD_DIR")) + QStringLiteral("/ardo-admin"), arguments);
-        if (!p.waitForStarted())
-            return {};
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return support::runAdmin(arguments, input);
     }
 
     store::ServerSettings m_server;

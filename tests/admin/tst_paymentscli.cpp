@@ -6,6 +6,7 @@
 #include "receipts/BooksFixture.h"
 #include "receipts/Receipts.h"
 #include "shell/Configuration.h"
+#include "support/AdminRun.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -14,22 +15,9 @@ using namespace books;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = support::AdminRun;
 
-Run ardoAdmin(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QString::fromLocal8Bit(qgetenv("ARDANE_BUILD_DIR")) + QStringLiteral("/ardo-admin"), arguments);
-    if (!p.waitForStarted())
-        return {};
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+Run ardoAdmin(const QStringList &arguments) { return support::runAdmin(arguments); }
 
 // The firm of the settlement tests, its first policy priced: a receipt issued with the
 // policy's defaults is 100.00 of premium, 15.00 and 5.00 of fees, 120.00 in all, 12.00 of

@@ -9,6 +9,7 @@
 #include "printing/ReportRegistry.h"
 #include "printing/ReportRenderer.h"
 #include "receipts/BooksFixture.h"
+#include "support/AdminRun.h"
 #include "support/ModalAnswers.h"
 
 #include <QListWidget>
@@ -51,20 +52,9 @@ void fillMarch(Books &b)
     enter(b, Bank2, ClientB, "R", "555.00", at(2024, 3, 20));
 }
 
-QString adminProgram() { return qEnvironmentVariable("ARDANE_BUILD_DIR") + QStringLiteral("/ardo-admin"); }
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
-
-Run runAdmin(const QStringList &args)
-{
-    QProcess p;
-    p.start(adminProgram(), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using Run = support::AdminRun;
+using support::runAdmin;
 
 }  // namespace
 
@@ -221,7 +211,7 @@ void TestJournalReport::commandListsTheReports()
 {
     Books b;
     const Run run = runAdmin({QStringLiteral("report"), b.firm.dataRoot()});
-    QCOMPARE(run.code, 0);
+    QCOMPARE(run.exitCode, 0);
     const QStringList names = printing::reportRegistry().names();
     QVERIFY(names.contains(ledger::JournalReport::reportName()));
     for (const QString &name : names)
@@ -236,7 +226,7 @@ void TestJournalReport::commandWritesThePdf()
     const Run run = runAdmin({QStringLiteral("report"), b.firm.dataRoot(), QStringLiteral("JournalBanque"),
                               QStringLiteral("--from"), QStringLiteral("01/03/2024"), QStringLiteral("--to"),
                               QStringLiteral("2024-03-31"), QStringLiteral("--pdf"), file});
-    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QString text = pdfText(file);
     QVERIFY(text.contains(QStringLiteral("du 01/03/2024 au 31/03/2024")));
     QVERIFY(pdfLines(text).contains(QStringLiteral("Total général (6 écritures) 680.50 680.50")));
@@ -266,7 +256,7 @@ void TestJournalReport::commandRefusesWhatItCannotPrint()
         if (w == QLatin1String("x.pdf"))
             w = m_dir.filePath(QStringLiteral("refused.pdf"));
     const Run run = runAdmin(QStringList{QStringLiteral("report"), b.firm.dataRoot()} + words);
-    QCOMPARE(run.code, 1);
+    QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("refused.pdf"))));
 }
