@@ -16,6 +16,9 @@ namespace controls {
 // '!' (where blanks go when optional positions are left empty) has no meaning for a
 // positional edit and is dropped. Every other character is a literal.
 
+// The mask of every date box: day, month and year, the slashes kept in the value.
+inline const QString DateMask = QStringLiteral("!99/99/9999;1;_");
+
 // The QLineEdit::inputMask() equivalent: "!99/99/9999;1;_" -> "00/00/0000;_".
 // An empty mask gives an empty string (no mask). A literal ';' cannot be expressed in
 // a QLineEdit mask and is left out.

@@ -29,7 +29,7 @@ using store::Money;
 
 namespace {
 
-const QString DateMask = QStringLiteral("!99/99/9999;1;_");
+using controls::DateMask;
 
 QString dateText(const QDateTime &when) { return when.isValid() ? when.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 

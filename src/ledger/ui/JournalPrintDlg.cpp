@@ -20,7 +20,7 @@ namespace ledger {
 
 namespace {
 
-const QString DateMask = QStringLiteral("!99/99/9999;1;_");
+using controls::DateMask;
 
 QLineEdit *dateEdit(QWidget *parent, const char *name)
 {

@@ -28,7 +28,7 @@ namespace ui {
 
 namespace {
 
-const QString DateMask = QStringLiteral("!99/99/9999;1;_");
+using controls::DateMask;
 
 QString dayText(const QDateTime &d) { return d.isValid() ? d.date().toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 QString dayText(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }

@@ -24,7 +24,7 @@ using store::Money;
 
 namespace {
 
-const QString DateMask = QStringLiteral("!99/99/9999;1;_");
+using controls::DateMask;
 
 QString dayText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 

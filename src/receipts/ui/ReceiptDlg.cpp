@@ -33,7 +33,7 @@ using store::Money;
 
 namespace {
 
-const QString DateMask = QStringLiteral("!99/99/9999;1;_");
+using controls::DateMask;
 const QString LastIssueMask = QStringLiteral("!99/99/0000;1;_");
 const char *const ShownText = "ardaneShownText";
 const char *const StoredUnits = "ardaneStoredUnits";
