@@ -3,6 +3,7 @@
 #include "controls/EditMask.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/Accounts.h"
+#include "receipts/ui/GridCells.h"
 #include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -30,9 +31,6 @@ namespace {
 
 using controls::DateMask;
 
-QString dayText(const QDateTime &d) { return d.isValid() ? d.date().toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-QString dayText(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-
 QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &headers)
 {
     auto *grid = new QTableWidget(0, int(headers.size()), parent);
@@ -44,14 +42,6 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &hea
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     return grid;
-}
-
-QTableWidgetItem *cell(const QString &text, bool amount = false)
-{
-    auto *item = new QTableWidgetItem(text);
-    if (amount)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
 }
 
 QString amountText(Money m) { return m.isZero() ? QString() : m.toString(2); }

@@ -4,6 +4,7 @@
 #include "controls/NeoDlg.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/Accounts.h"
+#include "receipts/ui/GridCells.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 
@@ -25,8 +26,6 @@ using store::Money;
 namespace {
 
 using controls::DateMask;
-
-QString dayText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 // Runs a posting and shows its refusal; true when it went through.
 template <typename F>

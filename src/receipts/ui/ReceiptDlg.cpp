@@ -4,6 +4,7 @@
 #include "controls/NeoDlg.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/ui/CreationDlgs.h"
+#include "receipts/ui/GridCells.h"
 #include "store/Database.h"
 
 #include <QComboBox>
@@ -37,8 +38,6 @@ using controls::DateMask;
 const QString LastIssueMask = QStringLiteral("!99/99/0000;1;_");
 const char *const ShownText = "ardaneShownText";
 const char *const StoredUnits = "ardaneStoredUnits";
-
-QString dayText(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
 QLineEdit *makeEdit(QWidget *parent, const char *name, int width = 110)
 {

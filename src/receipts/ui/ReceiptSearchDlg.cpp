@@ -2,6 +2,7 @@
 
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/AccountView.h"
+#include "receipts/ui/GridCells.h"
 #include "shell/Session.h"
 #include "store/StoreError.h"
 
@@ -23,14 +24,6 @@ using ledger::ui::showInformation;
 using store::Money;
 
 namespace {
-
-QTableWidgetItem *cell(const QString &text, bool amount = false)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    item->setTextAlignment(amount ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    return item;
-}
 
 // A number typed with "." or "," as decimal separator.
 std::optional<Money> typedAmount(const QLineEdit *edit)

@@ -6,6 +6,7 @@
 #include "receipts/Accounts.h"
 #include "receipts/Receipts.h"
 #include "receipts/ui/CreationDlgs.h"
+#include "receipts/ui/GridCells.h"
 #include "receipts/ui/ReceiptSearchDlg.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -37,18 +38,6 @@ using store::Money;
 namespace {
 
 using controls::DateMask;
-
-QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    item->setTextAlignment(align);
-    return item;
-}
-
-QTableWidgetItem *amountCell(Money amount) { return cell(amount.toString(2), Qt::AlignRight | Qt::AlignVCenter); }
-
-QString dayText(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &headers)
 {
