@@ -17,10 +17,10 @@
 #include "Bench.h"
 #include "BenchSupport.h"
 #include "admin/Demo.h"
+#include "firm/Session.h"
 #include "ledger/BookCheck.h"
 #include "ledger/JournalExport.h"
 #include "receipts/Posting.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
 #include "store/Money.h"
@@ -205,8 +205,8 @@ int runBooksBench(const QStringList &args)
     const QString root = work.path() + QStringLiteral("/cabinet");
     bench::createDemoFirm(root, clients);
     store::Database db(root);
-    shell::session().currentUser = shell::CurrentUser{};
-    shell::session().currentUser.userName = QStringLiteral("ADMIN");
+    firm::session().currentUser = firm::CurrentUser{};
+    firm::session().currentUser.userName = QStringLiteral("ADMIN");
 
     const std::vector<OpenPolicy> policies = policiesWithCompanyAccounts(db);
     if (policies.empty()) {

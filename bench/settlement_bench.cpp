@@ -14,11 +14,11 @@
 #include "Bench.h"
 #include "BenchSupport.h"
 #include "admin/Demo.h"
+#include "firm/Session.h"
 #include "ledger/BookCheck.h"
 #include "receipts/Accounts.h"
 #include "receipts/Posting.h"
 #include "receipts/Settlement.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
 #include "store/StoreError.h"
@@ -110,7 +110,7 @@ int runSettlementBench(const QStringList &args)
     const QString root = work.path() + QStringLiteral("/cabinet");
     bench::createDemoFirm(root, clients);
     store::Database db(root);
-    shell::session().currentUser.accounting = shell::AccessLevel::Total;
+    firm::session().currentUser.accounting = firm::AccessLevel::Total;
     prepareBooks(db);
     const QString company =
         db.scalar(QStringLiteral("SELECT CODE FROM codes_cab.CIES ORDER BY CODE LIMIT 1")).toString();

@@ -16,8 +16,8 @@
 #include "BenchSupport.h"
 #include "admin/Demo.h"
 #include "clients/DataModuleClients.h"
-#include "shell/Session.h"
-#include "shell/ui/ClientPage.h"
+#include "clients/ui/ClientPage.h"
+#include "firm/Session.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
@@ -135,10 +135,10 @@ int runBench(const QStringList &args)
     }
 
     // An administrator with every right, as the firm's manager works.
-    shell::CurrentUser user;
+    firm::CurrentUser user;
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
-    shell::session().currentUser = user;
+    firm::session().currentUser = user;
 
     store::Database db(root);
     clients::TDataModuleClients module(db);
@@ -158,14 +158,14 @@ int runBench(const QStringList &args)
         rows.push_back(opening);
 
         const auto nextAndPaint = [&window](int) {
-            const bool moved = window.navigate(int(shell::TMDIChild::Move::Next));
+            const bool moved = window.navigate(int(controls::TMDIChild::Move::Next));
             window.grab();
             return moved;
         };
-        const auto nextOnly = [&window](int) { return window.navigate(int(shell::TMDIChild::Move::Next)); };
+        const auto nextOnly = [&window](int) { return window.navigate(int(controls::TMDIChild::Move::Next)); };
 
         window.changeMode(1);
-        window.navigate(int(shell::TMDIChild::Move::First));
+        window.navigate(int(controls::TMDIChild::Move::First));
         rows.push_back(measure(QStringLiteral("Client suivant + grab() de la fenêtre"), moves, nextAndPaint));
         rows.push_back(measure(QStringLiteral("Client suivant, sans dessin"), moves, nextOnly));
         window.grab();
@@ -175,7 +175,7 @@ int runBench(const QStringList &args)
         }));
 
         window.changeMode(2);
-        window.navigate(int(shell::TMDIChild::Move::First));
+        window.navigate(int(controls::TMDIChild::Move::First));
         rows.push_back(measure(QStringLiteral("Police suivante + grab() de la fenêtre"), moves, nextAndPaint));
         rows.push_back(measure(QStringLiteral("Police suivante, sans dessin"), moves, nextOnly));
 
@@ -189,11 +189,11 @@ int runBench(const QStringList &args)
                                    return ok && back;
                                }));
         window.changeMode(1);
-        window.navigate(int(shell::TMDIChild::Move::Last));
+        window.navigate(int(controls::TMDIChild::Move::Last));
         rows.push_back(measure(QStringLiteral("Dernier client <-> premier client + grab()"), std::max(1, moves / 4),
                                [&window](int i) {
                                    const bool moved = window.navigate(
-                                       int(i % 2 ? shell::TMDIChild::Move::Last : shell::TMDIChild::Move::First));
+                                       int(i % 2 ? controls::TMDIChild::Move::Last : controls::TMDIChild::Move::First));
                                    window.grab();
                                    return moved;
                                }));

@@ -3,9 +3,9 @@
 #include "admin/CommandSupport.h"
 
 #include "admin/Demo.h"
+#include "firm/Passwords.h"
 #include "ledger/BookCheck.h"
 #include "ledger/JournalExport.h"
-#include "shell/Passwords.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
 #include "store/Schema.h"
@@ -127,7 +127,7 @@ int runInit(const QStringList &arguments)
     QString password;
     if (!readNewPassword(&password))
         return fail(QStringLiteral("mot de passe de l'administrateur non saisi : rien n'a été créé."));
-    setup.adminPasswordHash = shell::hashPassword(password);
+    setup.adminPasswordHash = firm::hashPassword(password);
     store::createFirm(a.dir, setup, settings);
     out() << "Cabinet créé dans " << QDir::toNativeSeparators(QFileInfo(a.dir).absoluteFilePath())
           << " (administrateur : " << setup.adminName << ")." << Qt::endl;

@@ -3,8 +3,8 @@
 #include "admin/DemoBooks.h"
 
 #include "clients/RoutinesClients.h"
+#include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
-#include "shell/Session.h"
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
@@ -1192,7 +1192,7 @@ DemoResult fillDemoFirm(store::Database &db, int clientCount, const std::functio
     if (user.isEmpty())
         user = QStringLiteral("ADMIN");
     // The routines stamp and journal what they write under the firm's first account.
-    shell::session().currentUser.userName = user;
+    firm::session().currentUser.userName = user;
     db.setUserName(user);
     const int firstClientMax = db.scalar(QStringLiteral("SELECT MAX_NUM_CLIENT FROM configuration.Configuration")).toInt();
     const int firstPolicyMax = db.scalar(QStringLiteral("SELECT MAX_NUM_POLICE FROM configuration.Configuration")).toInt();

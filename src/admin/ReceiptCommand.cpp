@@ -2,9 +2,9 @@
 
 #include "admin/CommandSupport.h"
 
+#include "firm/Session.h"
 #include "receipts/Posting.h"
 #include "receipts/Receipts.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 
 #include <QTextStream>
@@ -36,7 +36,7 @@ int runReceipt(const QStringList &arguments)
     QString user = db.scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN ORDER BY NUM_SERIE LIMIT 1")).toString();
     if (user.isEmpty())
         user = QStringLiteral("ADMIN");
-    shell::session().currentUser.userName = user;
+    firm::session().currentUser.userName = user;
     db.setUserName(user);
 
     store::Transaction tx(db, receipts::postingDatabases());

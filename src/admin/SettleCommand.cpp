@@ -6,8 +6,8 @@
 #include "admin/Commands.h"
 
 #include "admin/CommandSupport.h"
+#include "firm/Session.h"
 #include "receipts/Settlement.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 
@@ -113,8 +113,8 @@ int runSettle(const QStringList &arguments)
     store::Database db(a.dir);
     const QString user =
         db.scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN ORDER BY NUM_SERIE LIMIT 1")).toString();
-    shell::session().currentUser.userName = user.isEmpty() ? QStringLiteral("ADMIN") : user;
-    db.setUserName(shell::session().currentUser.userName);
+    firm::session().currentUser.userName = user.isEmpty() ? QStringLiteral("ADMIN") : user;
+    db.setUserName(firm::session().currentUser.userName);
 
     // The payer lines and the remark as the screen proposes them.
     const receipts::ClientParty client = receipts::clientByNumber(db, request.clientNumber);

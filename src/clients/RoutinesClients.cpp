@@ -1,6 +1,6 @@
 #include "clients/RoutinesClients.h"
 
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
@@ -126,7 +126,7 @@ QString clientAccountNumber(int clientNumber) { return QString::number(41100000L
 
 void requireClientsWrite()
 {
-    if (!shell::session().currentUser.canWriteClients())
+    if (!firm::session().currentUser.canWriteClients())
         throw refusal(QStringLiteral("Vos droits d'accès au fichier clients ne permettent pas cette opération."));
 }
 
@@ -167,7 +167,7 @@ bool isFirstFreeNumbering(Database &db)
 
 void setFirstFreeNumbering(Database &db, bool firstFree)
 {
-    if (!shell::session().currentUser.administrator)
+    if (!firm::session().currentUser.administrator)
         throw refusal(QStringLiteral("Le mode d'attribution des numéros de clients est réservé aux administrateurs."));
     store::Transaction tx(db, {QStringLiteral("configuration"), QStringLiteral("evenements")});
     if (db.execCount(QStringLiteral("UPDATE configuration.Configuration SET ATTRIB_1ER_NUM_CLIENT_LIB = ?"),
@@ -282,7 +282,7 @@ int CreateClient(Database &db, const QString &name, int number)
     requireNumberInRange(number);
 
     const QString account = clientAccountNumber(number);
-    const QString user = shell::session().currentUser.userName;
+    const QString user = firm::session().currentUser.userName;
     const QDateTime now = QDateTime::currentDateTime();
 
     store::Transaction tx(db, {QStringLiteral("clients"), QStringLiteral("archive_clients"), QStringLiteral("compta"),

@@ -2,7 +2,7 @@
 
 #include "controls/EditMask.h"
 #include "controls/NeoDlg.h"
-#include "shell/Configuration.h"
+#include "firm/Configuration.h"
 #include "store/Catalogue.h"
 #include "store/Money.h"
 #include "store/Table.h"
@@ -198,9 +198,9 @@ QString fieldKindName(FieldKind kind)
 QString editMaskOf(FieldKind kind)
 {
     if (kind == FieldKind::Date)
-        return shell::DateEditMask;
+        return firm::DateEditMask;
     if (kind == FieldKind::Phone)
-        return shell::PhoneEditMask;
+        return firm::PhoneEditMask;
     return {};
 }
 
@@ -210,17 +210,17 @@ QString fieldDisplayText(const QVariant &value, FieldKind kind, const store::Fie
         return {};
     switch (kind) {
     case FieldKind::Amount:
-        return shell::formatDisplayValue(shell::AmountFormat, value);
+        return firm::formatDisplayValue(firm::AmountFormat, value);
     case FieldKind::Percent:
-        return shell::formatDisplayValue(shell::PercentFormat, value);
+        return firm::formatDisplayValue(firm::PercentFormat, value);
     case FieldKind::TwoDigits:
-        return shell::formatDisplayValue(shell::TwoDigitFormat, value);
+        return firm::formatDisplayValue(firm::TwoDigitFormat, value);
     case FieldKind::Date: {
         const QDate date = dateOf(value);
         return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : value.toString();
     }
     case FieldKind::Phone:
-        return maskDisplayText(value.toString(), shell::PhoneEditMask);
+        return maskDisplayText(value.toString(), firm::PhoneEditMask);
     case FieldKind::Plain:
         break;
     }

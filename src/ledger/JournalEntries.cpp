@@ -1,8 +1,8 @@
 #include "ledger/JournalEntries.h"
 
+#include "firm/Session.h"
 #include "receipts/Accounts.h"
 #include "receipts/Posting.h"
-#include "shell/Session.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -108,7 +108,7 @@ receipts::Account requireEntryAccount(Database &db, const QString &number)
     return *a;
 }
 
-bool isOdJournal(const QString &journal) { return store::equalsFrench(journal.trimmed(), shell::session().odJournalCode); }
+bool isOdJournal(const QString &journal) { return store::equalsFrench(journal.trimmed(), firm::session().odJournalCode); }
 
 // Validated and remitted lines are locked, and with them their whole entry.
 void requireChangeable(const std::vector<JournalLine> &entry)
@@ -156,7 +156,7 @@ void addMovements(std::vector<AccountMovement> &movements, const std::vector<Jou
         const Money credit = sign < 0 ? -l.credit : l.credit;
         movements.push_back({l.account, debit, credit});
         if (isOdJournal(l.journal))
-            movements.push_back({shell::session().odJournalCode, debit, credit});
+            movements.push_back({firm::session().odJournalCode, debit, credit});
     }
 }
 
@@ -279,7 +279,7 @@ const QStringList &paymentMeans()
 
 JournalKind journalKindOf(const QString &account)
 {
-    const shell::Session &session = shell::session();
+    const firm::Session &session = firm::session();
     const QString a = account.trimmed();
     if (store::equalsFrench(a, session.odJournalCode))
         return JournalKind::Miscellaneous;
@@ -397,7 +397,7 @@ QString odUnbalancedMessage()
 
 bool isOdJournalUnbalanced(Database &db)
 {
-    const std::optional<receipts::Account> a = receipts::findAccount(db, shell::session().odJournalCode);
+    const std::optional<receipts::Account> a = receipts::findAccount(db, firm::session().odJournalCode);
     return a && !a->balance().isZero();
 }
 

@@ -1,10 +1,10 @@
 #include "policies/DataModulePolices.h"
 
 #include "clients/RoutinesClients.h"
+#include "firm/Session.h"
 #include "policies/Pollicitations.h"
 #include "policies/RoutinesPolices.h"
 #include "reference/CodeTables.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
 #include "store/Table.h"
@@ -165,7 +165,7 @@ void TDataModulePolices::installHooks()
                                   s("Suppression client"));
 
     const auto listsOnly = [](Table &) {
-        if (!reference::mayMaintainLists(shell::session().currentUser))
+        if (!reference::mayMaintainLists(firm::session().currentUser))
             throw store::refusal(reference::listsRefusedMessage());
     };
     for (Table *list : {m_apporteurs.get(), m_pollicitations.get()}) {

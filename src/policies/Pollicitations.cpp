@@ -1,8 +1,8 @@
 #include "policies/Pollicitations.h"
 
+#include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
 #include "reference/CodeTables.h"
-#include "shell/Session.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 
@@ -18,7 +18,7 @@ using store::refusal;
 
 void requireListsWrite()
 {
-    if (!reference::mayMaintainLists(shell::session().currentUser))
+    if (!reference::mayMaintainLists(firm::session().currentUser))
         throw refusal(reference::listsRefusedMessage());
 }
 

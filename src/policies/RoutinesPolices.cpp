@@ -1,8 +1,8 @@
 #include "policies/RoutinesPolices.h"
 
 #include "clients/RoutinesClients.h"
+#include "firm/Session.h"
 #include "reference/CodeTables.h"
-#include "shell/Session.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -111,7 +111,7 @@ void insertPolicyRow(Database &db, const QVariantMap &row)
 
 void requireListsWrite()
 {
-    if (!reference::mayMaintainLists(shell::session().currentUser))
+    if (!reference::mayMaintainLists(firm::session().currentUser))
         throw refusal(reference::listsRefusedMessage());
 }
 
@@ -168,7 +168,7 @@ int policyNumberWidth() { return policyTable().field(QStringLiteral("NUM_POLICE"
 
 void requirePoliciesWrite()
 {
-    if (!shell::session().currentUser.canWritePolicies())
+    if (!firm::session().currentUser.canWritePolicies())
         throw refusal(QStringLiteral("Vos droits d'accès au fichier polices ne permettent pas cette opération."));
 }
 

@@ -1,7 +1,7 @@
 #include "receipts/AccountView.h"
 
+#include "firm/Configuration.h"
 #include "receipts/Accounts.h"
-#include "shell/Configuration.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -143,12 +143,12 @@ QList<AccountLine> linesNearAmount(Database &db, Money amount, Money marginPerce
 
 Money amountSearchMargin(Database &db, int userNumber)
 {
-    return Money::fromDouble(shell::readUserOptions(db, userNumber).amountSearchMargin);
+    return Money::fromDouble(firm::readUserOptions(db, userNumber).amountSearchMargin);
 }
 
 void saveAmountSearchMargin(Database &db, int userNumber, Money marginPercent)
 {
-    shell::setAmountSearchMargin(db, userNumber, marginPercent.toDouble());
+    firm::setAmountSearchMargin(db, userNumber, marginPercent.toDouble());
 }
 
 }  // namespace receipts

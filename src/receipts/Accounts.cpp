@@ -1,6 +1,6 @@
 #include "receipts/Accounts.h"
 
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 
@@ -30,7 +30,7 @@ QString dateTimeText(const QDateTime &when) { return Database::toStorage(store::
 
 void requireAccountingWrite()
 {
-    if (!shell::session().currentUser.canWriteAccounting())
+    if (!firm::session().currentUser.canWriteAccounting())
         throw refusal(QStringLiteral("Vos droits d'accès à la comptabilité ne permettent pas cette opération."));
 }
 

@@ -1,6 +1,6 @@
 #include "receipts/Posting.h"
 
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -34,8 +34,8 @@ QVariant lineText(const char *field, const QString &value)
 
 QString spaced(const QString &a, const QString &b) { return a + QLatin1Char(' ') + b; }
 
-QString salesJournal() { return shell::session().salesJournalCode; }
-QString odJournal() { return shell::session().odJournalCode; }
+QString salesJournal() { return firm::session().salesJournalCode; }
+QString odJournal() { return firm::session().odJournalCode; }
 
 // An account of a group, read once: its row and what the group adds to it.
 struct AccountTotals {
@@ -437,7 +437,7 @@ WrittenEntry writeEntry(Database &db, const EntryBuilder &entry, int inheritedGr
     QHash<QString, QString> canonical;
     const std::vector<AccountTotals> totals = resolveTotals(db, movements, &canonical);
 
-    const QString user = shell::session().currentUser.userName;
+    const QString user = firm::session().currentUser.userName;
     const QVariant enteredAt = storedDateTime(QDateTime::currentDateTime());
     WrittenEntry written;
     written.group = inheritedGroup;

@@ -1,7 +1,7 @@
 #include "receipts/Receipts.h"
 
+#include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
-#include "shell/Session.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 
@@ -248,7 +248,7 @@ int createReceipt(Database &db, const QString &policy, bool withAmounts, const Q
          v.fileFees.toDouble(), v.receiptFees.toDouble(), d.proposedPollicitation.toDouble(), v.total.toDouble(),
          v.policy, v.commission.toDouble(), (v.premium - v.commission).toDouble(), v.situation, v.entrusted,
          v.remaining.toDouble(), receiptLabel(v.code), p.nom, p.prenom, storedDateTime(now), p.netAnnual.toDouble(),
-         (v.fileFees + v.receiptFees).toDouble(), shell::session().currentUser.userName, storedDateTime(now)});
+         (v.fileFees + v.receiptFees).toDouble(), firm::session().currentUser.userName, storedDateTime(now)});
     const int number = db.insertedId(insert).toInt();
     insert.finish();
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Insertion qit"), QStringLiteral("COMPTA"),
@@ -323,7 +323,7 @@ void saveReceipt(Database &db, const ReceiptValues &values, ReceiptBook book, bo
         const QDateTime now = QDateTime::currentDateTime();
         sets << QStringLiteral("CODSAISIE = ?") << QStringLiteral("HEURE = ?") << QStringLiteral("DATE_JOUR = ?")
              << QStringLiteral("LIB = ?");
-        binds << shell::session().currentUser.userName << storedDateTime(now) << storedDateTime(now)
+        binds << firm::session().currentUser.userName << storedDateTime(now) << storedDateTime(now)
               << receiptLabel(values.code);
         if (policy) {
             sets << QStringLiteral("LIB1 = ?") << QStringLiteral("LIB2 = ?");

@@ -124,7 +124,7 @@ QString storedCode(store::Database &db, CodeList list, const QString &typed)
     return storedCode(db, v.database, v.table, typed);
 }
 
-bool pickerMayWrite(const shell::CurrentUser &user, int activeMode, const QString &targetDatabase)
+bool pickerMayWrite(const firm::CurrentUser &user, int activeMode, const QString &targetDatabase)
 {
     static const QStringList clientDatabases{QStringLiteral("clients"), QStringLiteral("famille"),
                                              QStringLiteral("banques")};
@@ -143,7 +143,7 @@ bool pickerMayWrite(const shell::CurrentUser &user, int activeMode, const QStrin
 
 bool pickerMayWrite(const store::Table &target)
 {
-    const shell::Session &s = shell::session();
+    const firm::Session &s = firm::session();
     return pickerMayWrite(s.currentUser, s.activeMode, target.databaseName());
 }
 
@@ -307,7 +307,7 @@ void guardUniqueCodes(store::Table &table)
     };
 }
 
-bool mayMaintainLists(const shell::CurrentUser &user) { return user.administrator; }
+bool mayMaintainLists(const firm::CurrentUser &user) { return user.administrator; }
 
 QString listsRefusedMessage()
 {

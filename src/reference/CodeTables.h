@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Session.h"
+#include "firm/Session.h"
 
 #include <QList>
 #include <QSet>
@@ -79,7 +79,7 @@ QString storedCode(store::Database &db, CodeList list, const QString &typed);
 // access "Total", in the policy and claim modes policies access "Total"; elsewhere it is
 // open. Whatever the mode, a field of the client databases still needs clients "Total"
 // and one of the policy databases policies "Total".
-bool pickerMayWrite(const shell::CurrentUser &user, int activeMode, const QString &targetDatabase);
+bool pickerMayWrite(const firm::CurrentUser &user, int activeMode, const QString &targetDatabase);
 bool pickerMayWrite(const store::Table &target);   // the session's user and mode
 
 // Writes a picked code (and for products the product's label) into the current row of
@@ -130,7 +130,7 @@ void guardUniqueCodes(store::Table &table);
 
 // The lists of the `Listes et codes` menu and the firm parameters are the
 // administrator's.
-bool mayMaintainLists(const shell::CurrentUser &user);
+bool mayMaintainLists(const firm::CurrentUser &user);
 QString listsRefusedMessage();
 
 }  // namespace reference

@@ -1,13 +1,13 @@
 #include "shell/Shutdown.h"
 
+#include "firm/DataModules.h"
 #include "policies/RoutinesPolices.h"
-#include "shell/DataModules.h"
 #include "shell/Startup.h"
 #include "store/Database.h"
 
 namespace shell {
 
-Shutdown::Shutdown(StartupUi &ui, store::Database &db, DataModules &modules,
+Shutdown::Shutdown(StartupUi &ui, store::Database &db, firm::DataModules &modules,
                    std::function<void(const QString &)> trace)
     : m_ui(ui), m_db(db), m_modules(modules), m_trace(std::move(trace))
 {

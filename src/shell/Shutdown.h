@@ -8,9 +8,12 @@ namespace store {
 class Database;
 }
 
+namespace firm {
+class DataModules;
+}
+
 namespace shell {
 
-class DataModules;
 class StartupUi;
 
 // The end of `ardo`: the questions asked when the main window is about to close, then,
@@ -19,7 +22,7 @@ class StartupUi;
 class Shutdown
 {
 public:
-    Shutdown(StartupUi &ui, store::Database &db, DataModules &modules,
+    Shutdown(StartupUi &ui, store::Database &db, firm::DataModules &modules,
              std::function<void(const QString &)> trace = {});
 
     // The main window's close query: true when the closing goes on, pending edits then
@@ -51,7 +54,7 @@ private:
 
     StartupUi &m_ui;
     store::Database &m_db;
-    DataModules &m_modules;
+    firm::DataModules &m_modules;
     std::function<void(const QString &)> m_trace;
 };
 

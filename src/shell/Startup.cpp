@@ -1,10 +1,10 @@
 #include "shell/Startup.h"
 
-#include "shell/DataModules.h"
-#include "shell/Session.h"
+#include "firm/DataModules.h"
+#include "firm/Session.h"
 #include "shell/Shutdown.h"
-#include "store/Database.h"
 #include "store/DataRoot.h"
+#include "store/Database.h"
 #include "store/Table.h"
 #include "store/Trace.h"
 
@@ -91,7 +91,7 @@ QString Startup::restoreUnavailableMessage() { return QStringLiteral("Restaurati
 
 void Startup::trace(const QString &text)
 {
-    if (session().debugMode)
+    if (firm::session().debugMode)
         m_ui.trace(text);
 }
 
@@ -106,8 +106,8 @@ Startup::Outcome Startup::run()
     if (checkForUpdate())
         return end(0);
 
-    session().debugMode = m_arguments.value(0) == QLatin1String("/debug");
-    installTraceSink(session().debugMode);
+    firm::session().debugMode = m_arguments.value(0) == QLatin1String("/debug");
+    installTraceSink(firm::session().debugMode);
 
     readSettings();
     if (!reachDataRoot())
@@ -122,8 +122,8 @@ Startup::Outcome Startup::run()
     if (!initialiseEngine())
         return end(1);
 
-    session().activeMode = 0;
-    session().maintenanceInProgress = false;
+    firm::session().activeMode = 0;
+    firm::session().maintenanceInProgress = false;
     m_ui.createMainWindow(*m_db);
     // A settings file that could not be read ends the program here, once the data root
     // and the engine had their say.
@@ -154,12 +154,12 @@ Startup::Outcome Startup::run()
         m_ui.error(errorText(e));
         return end(1);
     }
-    m_db->setUserName(session().currentUser.userName);
+    m_db->setUserName(firm::session().currentUser.userName);
 
     m_ui.showSplash(QStringLiteral("Chargement de l'application en cours"));
     m_ui.splashProgress(QString(), QString());
     try {
-        m_modules = std::make_unique<DataModules>(*m_db);
+        m_modules = std::make_unique<firm::DataModules>(*m_db);
     } catch (const std::exception &e) {
         m_ui.hideSplash();
         m_ui.error(errorText(e));
@@ -168,7 +168,7 @@ Startup::Outcome Startup::run()
     m_shutdown = std::make_unique<Shutdown>(m_ui, *m_db, *m_modules,
                                             [this](const QString &text) { trace(text); });
 
-    session().activeMode = 1;
+    firm::session().activeMode = 1;
     if (!openTables()) {
         m_ui.hideSplash();
         return end(1);
@@ -197,15 +197,15 @@ bool Startup::checkForUpdate()
 
 void Startup::readSettings()
 {
-    m_settings = ArdoSettings::read(m_programFolder);
+    m_settings = firm::ArdoSettings::read(m_programFolder);
     if (m_settings.isMissing()) {
         m_ui.error(iniNotFoundMessage());
         m_terminateRequested = true;
     }
     m_dataRoot = m_settings.dataRoot(m_programFolder);
-    session().programFolder = m_programFolder;
-    session().dataRoot = m_dataRoot;
-    m_documentManagerFolder = shell::documentManagerFolder(m_programFolder);
+    firm::session().programFolder = m_programFolder;
+    firm::session().dataRoot = m_dataRoot;
+    m_documentManagerFolder = firm::documentManagerFolder(m_programFolder);
 }
 
 bool Startup::reachDataRoot()
@@ -237,9 +237,9 @@ bool Startup::initialiseEngine()
         m_db = m_settings.namesEngine()
                    ? std::make_unique<store::Database>(m_dataRoot, store::ServerSettings::fromIni(m_settings.iniPath))
                    : std::make_unique<store::Database>(m_dataRoot);
-        installTraceSink(session().debugMode);
+        installTraceSink(firm::session().debugMode);
     } catch (const std::exception &e) {
-        installTraceSink(session().debugMode);
+        installTraceSink(firm::session().debugMode);
         trace(QStringLiteral("Erreur lors de l'initialisation du moteur de données, erreur n° ")
               + QString::number(errorNumber(e)) + QStringLiteral(" : ") + errorText(e));
         m_ui.error(engineFailureMessage());
@@ -264,11 +264,11 @@ void Startup::readRunValues()
 {
     store::Table *configuration = m_modules->table(QStringLiteral("configuration"), QStringLiteral("Configuration"));
     if (configuration && configuration->isOpen() && configuration->first())
-        session().cashAccountNumber = configuration->text(QStringLiteral("COMPTE_CAISSE"));
+        firm::session().cashAccountNumber = configuration->text(QStringLiteral("COMPTE_CAISSE"));
     else
-        session().cashAccountNumber.clear();
-    session().odJournalCode = QStringLiteral("ODJOURNA");
-    session().salesJournalCode = QStringLiteral("VENTEJOU");
+        firm::session().cashAccountNumber.clear();
+    firm::session().odJournalCode = QStringLiteral("ODJOURNA");
+    firm::session().salesJournalCode = QStringLiteral("VENTEJOU");
 }
 
 bool Startup::loadPostalCodes()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ArdoSettings.h"
+#include "firm/ArdoSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,9 +10,12 @@ namespace store {
 class Database;
 }
 
+namespace firm {
+class DataModules;
+}
+
 namespace shell {
 
-class DataModules;
 class Shutdown;
 
 // What the start-up and the shut-down show and ask. The program gives message boxes,
@@ -37,7 +40,7 @@ public:
     virtual void hideSplash() = 0;
     virtual void setWaitCursor(bool on) = 0;
 
-    // The login dialog; true once a user is logged in (shell::session().currentUser).
+    // The login dialog; true once a user is logged in (firm::session().currentUser).
     virtual bool runLogin(store::Database &db) = 0;
     // The main window: created before the login, shown (access levels applied) once the
     // tables are open, hidden at shut-down.
@@ -90,7 +93,7 @@ public:
     // fatal error.
     int exitCode() const { return m_exitCode; }
 
-    const ArdoSettings &settings() const { return m_settings; }
+    const firm::ArdoSettings &settings() const { return m_settings; }
     QString dataRoot() const { return m_dataRoot; }
     QString documentManagerFolder() const { return m_documentManagerFolder; }
     // The document manager's menu entry stays disabled at every start.
@@ -98,7 +101,7 @@ public:
 
     // Available once run() has reached them.
     store::Database *database() const { return m_db.get(); }
-    DataModules *dataModules() const { return m_modules.get(); }
+    firm::DataModules *dataModules() const { return m_modules.get(); }
     Shutdown *shutdown() const { return m_shutdown.get(); }
 
     // Shows `text` when the program runs with "/debug".
@@ -133,14 +136,14 @@ private:
     QStringList m_arguments;
     NoUpdate m_noUpdate;
     UpdateCheck *m_updates;
-    ArdoSettings m_settings;
+    firm::ArdoSettings m_settings;
     QString m_dataRoot;
     QString m_documentManagerFolder;
     bool m_terminateRequested = false;
     bool m_traceSinkInstalled = false;
     int m_exitCode = 0;
     std::unique_ptr<store::Database> m_db;
-    std::unique_ptr<DataModules> m_modules;
+    std::unique_ptr<firm::DataModules> m_modules;
     std::unique_ptr<Shutdown> m_shutdown;
 };
 

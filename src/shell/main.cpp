@@ -3,18 +3,18 @@
 // out, asking the other copies of the program to close as well.
 
 #include "clients/DataModuleClients.h"
-#include "shell/DataModules.h"
-#include "store/StoreError.h"
+#include "firm/DataModules.h"
+#include "policies/ui/PolSansQuittDlg.h"
 #include "shell/Shutdown.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
 #include "shell/ui/ChangeUser.h"
-#include "policies/ui/PolSansQuittDlg.h"
 #include "shell/ui/ColourScheme.h"
 #include "shell/ui/MainFormArdo.h"
 #include "shell/ui/OptionsDlg.h"
 #include "shell/ui/StartupUiWidgets.h"
 #include "shell/ui/UserAccountsDlg.h"
+#include "store/StoreError.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 // books are ready: what each run writes, what a refused run leaves (nothing), and that
 // the books stay sound after every run.
 
+#include "firm/Configuration.h"
 #include "ledger/BookCheck.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/Receipts.h"
-#include "shell/Configuration.h"
 #include "support/AdminRun.h"
 
 #include <QProcess>
@@ -27,7 +27,7 @@ struct PaymentsFirm : Books {
     {
         sql("UPDATE polices.POLICES SET PRIME_TTC_FRA = 100, FRAIS_DOSSIER = 15, FRAIS_ECHEANCE = 5, COM = 12,"
             " ENC_CONFIE = 'O', NOM = 'DUPONT', PRENOM = 'Jean' WHERE NUM_POLICE = 'AN00001'");
-        shell::setPaymentTolerance(db, eur("1"));
+        firm::setPaymentTolerance(db, eur("1"));
     }
 
     QString root() { return firm.dataRoot(); }
@@ -95,7 +95,7 @@ class TestPaymentsCli : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { shell::session().currentUser = shell::CurrentUser{}; }
+    void init() { firm::session().currentUser = firm::CurrentUser{}; }
 
     void receiptIssuedThenPaidInFull();
     void validateSplitsTheNewReceipt();

@@ -3,7 +3,7 @@
 
 #include "clients/ClientNotes.h"
 #include "clients/DataModuleClients.h"
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
 #include "support/TestData.h"
@@ -98,9 +98,9 @@ class TestClientModule : public QObject
 private Q_SLOTS:
     void init()
     {
-        shell::CurrentUser user;
+        firm::CurrentUser user;
         user.userName = QStringLiteral("ADMIN");
-        shell::session().currentUser = user;
+        firm::session().currentUser = user;
     }
 
     void memberRenumberingMovesItsHobbies_data()
@@ -484,7 +484,7 @@ private Q_SLOTS:
         // A client row never leaves through the cursor, whoever asks.
         QVERIFY(refusalOf([&] { module.m.clients().remove(); }).startsWith(QStringLiteral("Un client quitte le fichier")));
 
-        shell::session().currentUser.clients = shell::AccessLevel::ReadOnly;
+        firm::session().currentUser.clients = firm::AccessLevel::ReadOnly;
         Table &contact = module.m.contact();
         contact.insert();
         QCOMPARE(refusalOf([&] { contact.post(); }), refused);

@@ -2,7 +2,7 @@
 // and renaming, each as one event that is written whole or not at all.
 
 #include "clients/RoutinesClients.h"
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
 #include "support/FailureInjection.h"
@@ -132,10 +132,10 @@ class TestClientNumbering : public QObject
 private Q_SLOTS:
     void init()
     {
-        shell::CurrentUser user;
+        firm::CurrentUser user;
         user.userName = QStringLiteral("ADMIN");
         user.administrator = true;
-        shell::session().currentUser = user;
+        firm::session().currentUser = user;
     }
 
     void nextNumberFollowsTheNumberingMode_data()
@@ -257,7 +257,7 @@ private Q_SLOTS:
         clients::setFirstFreeNumbering(db, false);
         QVERIFY(!clients::isFirstFreeNumbering(db));
 
-        shell::session().currentUser.administrator = false;
+        firm::session().currentUser.administrator = false;
         QCOMPARE(refusalOf([&] { clients::setFirstFreeNumbering(db, true); }),
                  QStringLiteral("Le mode d'attribution des numéros de clients est réservé aux administrateurs."));
         QVERIFY(!clients::isFirstFreeNumbering(db));
@@ -600,8 +600,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("access");
         for (const char *action : {"create", "renumber", "rename", "next number"}) {
-            QTest::addRow("%s, read only", action) << QString::fromLatin1(action) << int(shell::AccessLevel::ReadOnly);
-            QTest::addRow("%s, none", action) << QString::fromLatin1(action) << int(shell::AccessLevel::None);
+            QTest::addRow("%s, read only", action) << QString::fromLatin1(action) << int(firm::AccessLevel::ReadOnly);
+            QTest::addRow("%s, none", action) << QString::fromLatin1(action) << int(firm::AccessLevel::None);
         }
     }
     void readOnlyOrNoAccessIsRefused()
@@ -613,7 +613,7 @@ private Q_SLOTS:
         addClientFile(db, 12);
         setNumbering(db, false, 12);
         const QStringList before = snapshot(db);
-        shell::session().currentUser.clients = shell::AccessLevel(access);
+        firm::session().currentUser.clients = firm::AccessLevel(access);
 
         const QString message = refusalOf([&] {
             if (action == QLatin1String("create"))

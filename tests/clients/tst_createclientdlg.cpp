@@ -2,7 +2,7 @@
 // dialog and its three choices, the number box, and the errors.
 
 #include "clients/ui/CreateClientDlg.h"
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "store/Database.h"
 #include "support/TestFirm.h"
 
@@ -78,9 +78,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        shell::CurrentUser user;
+        firm::CurrentUser user;
         user.userName = QStringLiteral("ADMIN");
-        shell::session().currentUser = user;
+        firm::session().currentUser = user;
         m_errors.clear();
         clients::ui::CreateClientPrompts::error = [this](QWidget *, const QString &message) { m_errors << message; };
     }
@@ -211,7 +211,7 @@ private Q_SLOTS:
     void readOnlyUserIsToldBeforeAnyQuestion()
     {
         Firm f;
-        shell::session().currentUser.clients = shell::AccessLevel::ReadOnly;
+        firm::session().currentUser.clients = firm::AccessLevel::ReadOnly;
         ModalAnswers answers({});
         QCOMPARE(clients::ui::CreateClientDialogue(f.firm.db()), -1);
         QCOMPARE(answers.titles, QStringList());

@@ -2,12 +2,12 @@
 // unknown account refused, a validated line that cannot be changed, the O.D. entry's
 // second line, the search, the journal choice and the journals' parameters.
 
+#include "firm/Configuration.h"
 #include "ledger/ui/JournalBanqueDlg.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/Posting.h"
 #include "reference/ModalDriver.h"
-#include "shell/Configuration.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -237,7 +237,7 @@ void TestJournalBanqueDlg::odEntryAsksForItsSecondLine()
 void TestJournalBanqueDlg::amountSearchGoesToTheLineChosen()
 {
     Books b;
-    shell::session().currentUser.userNumber = 1;
+    firm::session().currentUser.userNumber = 1;
     for (const char *amount : {"100", "250", "99.95"}) {
         ledger::EntryInput in;
         in.journal = QString::fromLatin1(Bank);
@@ -261,7 +261,7 @@ void TestJournalBanqueDlg::amountSearchGoesToTheLineChosen()
     ModalDriver::doubleClick(search.results(), search.results()->model()->index(1, 0));
     QCOMPARE(search.result(), int(QDialog::Accepted));
     QCOMPARE(search.chosenLine(), std::optional<int>(5));
-    QCOMPARE(shell::readUserOptions(b.db, 1).amountSearchMargin, 0.25);
+    QCOMPARE(firm::readUserOptions(b.db, 1).amountSearchMargin, 0.25);
 
     QVERIFY(journal.goToLine(*search.chosenLine()));
     QCOMPARE(journal.currentLine(), 5);
@@ -282,7 +282,7 @@ void TestJournalBanqueDlg::journalChoiceFrame()
 {
     Books b;
     const ledger::Journal second = *ledger::findJournal(b.db, QString::fromLatin1(Bank2));
-    shell::setDefaultJournal(b.db, second.serial);
+    firm::setDefaultJournal(b.db, second.serial);
     ledger::ui::TFrameSelJBqe frame(b.db);
     QVERIFY(frame.chequeButton()->isChecked());
     QCOMPARE(frame.journalCombo()->count(), 2);   // the bank journals only
@@ -326,7 +326,7 @@ void TestJournalBanqueDlg::journalParameters()
     QCOMPARE(receipts::findAccount(b.db, QStringLiteral("51200003"))->lib1, QStringLiteral("LA POSTE"));
 
     dlg.findChild<QPushButton *>(QStringLiteral("ButtonDefaut"))->click();
-    QCOMPARE(shell::defaultJournalAccount(b.db), QStringLiteral("51200003"));
+    QCOMPARE(firm::defaultJournalAccount(b.db), QStringLiteral("51200003"));
     QVERIFY(dlg.defaultJournalLabel()->text().startsWith(QStringLiteral("51200003")));
 
     // A journal whose account has a balance stays.

@@ -5,6 +5,7 @@
 // With POLICY_DIALOGS_PNG set to a folder, each dialog is also saved there as a picture.
 
 #include "controls/NeoDlg.h"
+#include "firm/Session.h"
 #include "policies/DataModulePolices.h"
 #include "policies/Pollicitations.h"
 #include "policies/RoutinesPolices.h"
@@ -13,7 +14,6 @@
 #include "policies/ui/PolicyCommands.h"
 #include "policies/ui/PollicitationDlg.h"
 #include "reference/ui/ListWidgets.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
 #include "support/TestFirm.h"
@@ -116,10 +116,10 @@ private Q_SLOTS:
     void init()
     {
         m_firm = std::make_unique<TestFirm>();
-        shell::CurrentUser user;
+        firm::CurrentUser user;
         user.userName = QStringLiteral("ADMIN");
         user.administrator = true;
-        shell::session().currentUser = user;
+        firm::session().currentUser = user;
         Database &db = m_firm->db();
         addClient(db, 1, QStringLiteral("BERNARD"), QStringLiteral("LUCIE"));
         addClient(db, 2, QStringLiteral("LEROY"), QStringLiteral("CLAIRE"));
@@ -270,7 +270,7 @@ void TestPolicyDialogs::pollicitationListRefusesWhatTheRulesRefuse()
 void TestPolicyDialogs::listsAreTheAdministrators()
 {
     Database &db = m_firm->db();
-    shell::session().currentUser.administrator = false;
+    firm::session().currentUser.administrator = false;
     for (int i = 0; i < 2; ++i) {
         ModalAnswers answers({press(QStringLiteral("OK"))});
         const bool shown = i == 0 ? policies::ui::ShowPollicitations(db)
@@ -440,7 +440,7 @@ void TestPolicyDialogs::creationCancelledOrRefused()
     QCOMPARE(module.polices().text(QStringLiteral("NUM_POLICE")), QStringLiteral("SRC"));
 
     {   // A read-only user is told so before any question.
-        shell::session().currentUser.policies = shell::AccessLevel::ReadOnly;
+        firm::session().currentUser.policies = firm::AccessLevel::ReadOnly;
         ModalAnswers answers({press(QStringLiteral("OK"))});
         QVERIFY(policies::ui::CreatePolicyCommand(db, policies::ui::CreationOrigin::PolicyScreen, 0,
                                                   QStringLiteral("SRC"), &module)
@@ -482,7 +482,7 @@ void TestPolicyDialogs::renamingFromTheNumberField()
     QCOMPARE(scalar(db, QStringLiteral("SELECT NUM_POLICE FROM compta.COMPTA")).toString(), QStringLiteral("AN00009"));
 
     // Read-only: the field does not open, and nothing is asked.
-    shell::session().currentUser.policies = shell::AccessLevel::ReadOnly;
+    firm::session().currentUser.policies = firm::AccessLevel::ReadOnly;
     QVERIFY(!policies::ui::ConfirmPolicyNumberChange());
     QVERIFY(!policies::ui::RenameCurrentPolicyCommand(module, QStringLiteral("AN00010")));
     QCOMPARE(module.polices().text(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00009"));

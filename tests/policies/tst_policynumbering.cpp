@@ -4,10 +4,10 @@
 // policies without receipt, the pollicitation codes, and who may do what. Each event is
 // written whole or not at all.
 
+#include "firm/Session.h"
 #include "policies/DataModulePolices.h"
 #include "policies/Pollicitations.h"
 #include "policies/RoutinesPolices.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
 #include "support/FailureInjection.h"
@@ -140,10 +140,10 @@ private Q_SLOTS:
     void init()
     {
         m_firm = std::make_unique<TestFirm>();
-        shell::CurrentUser user;
+        firm::CurrentUser user;
         user.userName = QStringLiteral("ADMIN");
         user.administrator = true;
-        shell::session().currentUser = user;
+        firm::session().currentUser = user;
         addClient(m_firm->db(), 1, QStringLiteral("DURAND"), QStringLiteral("PAUL"));
         addClient(m_firm->db(), 2, QStringLiteral("LEROY"), QStringLiteral("CLAIRE"));
     }
@@ -944,8 +944,8 @@ void TestPolicyNumbering::readOnlyAccessIsRefused_data()
     QTest::addColumn<int>("access");
     QTest::addColumn<QString>("action");
     const QStringList actions{"propose", "create", "rename", "migrate", "defaults", "post", "pollicitation"};
-    for (const auto &[level, name] : {std::pair{shell::AccessLevel::ReadOnly, "Lecture seule"},
-                                      std::pair{shell::AccessLevel::None, "Aucun"}})
+    for (const auto &[level, name] : {std::pair{firm::AccessLevel::ReadOnly, "Lecture seule"},
+                                      std::pair{firm::AccessLevel::None, "Aucun"}})
         for (const QString &a : actions)
             QTest::addRow("%s, %s", name, qPrintable(a)) << int(level) << a;
 }
@@ -963,7 +963,7 @@ void TestPolicyNumbering::readOnlyAccessIsRefused()
     QVERIFY(module.showPolicy(QStringLiteral("P1")));
     const QStringList before = snapshot(db);
 
-    shell::session().currentUser.policies = shell::AccessLevel(access);
+    firm::session().currentUser.policies = firm::AccessLevel(access);
     const QString refused = refusalOf([&] {
         if (action == QLatin1String("propose"))
             policies::ProposePolicyNumber(db);

@@ -3,10 +3,10 @@
 // records on their own pages, word wrap, formats, the empty report, French text, and a
 // file that only replaces the previous one when it is complete.
 
+#include "printing/PdfText.h"
 #include "printing/Report.h"
 #include "printing/ReportRenderer.h"
 #include "store/StoreError.h"
-#include "printing/PdfText.h"
 
 #include <QFile>
 #include <QTemporaryDir>

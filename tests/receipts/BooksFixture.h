@@ -5,12 +5,12 @@
 // code. Shared by the posting and journal-entry tests.
 
 #include "clients/RoutinesClients.h"
+#include "firm/Session.h"
+#include "ledger/BookCheck.h"
 #include "receipts/Accounts.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
 #include "store/Money.h"
-#include "ledger/BookCheck.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
 
@@ -48,8 +48,8 @@ struct Books {
     Books()
         : db(firm.db())
     {
-        shell::Session &s = shell::session();
-        s.currentUser = shell::CurrentUser{};
+        firm::Session &s = firm::session();
+        s.currentUser = firm::CurrentUser{};
         s.currentUser.userName = QStringLiteral("ADMIN");
         s.cashAccountNumber = QString::fromLatin1(Cash);
 

@@ -52,7 +52,7 @@ class TestAccountView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { shell::session().currentUser = shell::CurrentUser{}; }
+    void init() { firm::session().currentUser = firm::CurrentUser{}; }
 
     void findAccount_data();
     void findAccount();

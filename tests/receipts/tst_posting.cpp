@@ -802,13 +802,13 @@ void TestPosting::accountingAccessIsChecked()
 {
     Marked b;
     const QStringList before = b.snapshot();
-    shell::session().currentUser.accounting = shell::AccessLevel::None;
+    firm::session().currentUser.accounting = firm::AccessLevel::None;
     const QString refused = QStringLiteral("Vos droits d'accès à la comptabilité ne permettent pas cette opération.");
     QCOMPARE(refusalOf([&] { pay(b, 1, Bank, "10"); }), refused);
     QCOMPARE(refusalOf([&] { deposit(b, 1, "10"); }), refused);
-    shell::session().currentUser.accounting = shell::AccessLevel::ReadOnly;
+    firm::session().currentUser.accounting = firm::AccessLevel::ReadOnly;
     QCOMPARE(refusalOf([&] { receipts::createAccount(b.db, QStringLiteral("60000000"), {}, {}); }), refused);
-    shell::session().currentUser.accounting = shell::AccessLevel::Total;
+    firm::session().currentUser.accounting = firm::AccessLevel::Total;
     QCOMPARE(b.snapshot(), before);
 }
 

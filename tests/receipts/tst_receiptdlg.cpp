@@ -1,8 +1,8 @@
 // The receipt dialog driven as a user drives it: what each mode shows, the live total,
 // the questions of "Valider" and what ends in the tables, "Annuler", and the deposit panel.
 
-#include "receipts/BooksFixture.h"
 #include "ledger/ui/JournalDialogs.h"
+#include "receipts/BooksFixture.h"
 #include "receipts/ui/ReceiptDlg.h"
 #include "support/ModalAnswers.h"
 
@@ -67,7 +67,7 @@ class TestReceiptDlg : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { shell::session().currentUser = shell::CurrentUser{}; }
+    void init() { firm::session().currentUser = firm::CurrentUser{}; }
 
     void newReceiptShowsDefaultsAndLiveTotal();
     void validerAsksThenSavesWithTheLastIssueDate();

@@ -53,7 +53,7 @@ class TestReceipts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { shell::session().currentUser = shell::CurrentUser{}; }
+    void init() { firm::session().currentUser = firm::CurrentUser{}; }
 
     void newReceiptTakesThePolicyAmounts();
     void newReceiptWithoutAmounts();
@@ -381,7 +381,7 @@ void TestReceipts::readOnlyAccountingChangesNothing()
 {
     Books b;
     const int n = b.receipt(ClientA, "128", "100", "12");
-    shell::session().currentUser.accounting = shell::AccessLevel::ReadOnly;
+    firm::session().currentUser.accounting = firm::AccessLevel::ReadOnly;
     const QStringList before = b.snapshot();
     const QString refusal = QStringLiteral("Vos droits d'accès à la comptabilité ne permettent pas cette opération.");
     QCOMPARE(refusalOf([&] { receipts::createReceipt(b.db, QStringLiteral("AN00001"), true); }), refusal);

@@ -1,10 +1,10 @@
 // The settlement's receipt search: which receipts an amount, a client, a policy or a
 // number finds, in which order, and the search window as a user drives it.
 
+#include "firm/Configuration.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/ReceiptSearch.h"
 #include "receipts/ui/ReceiptSearchDlg.h"
-#include "shell/Configuration.h"
 #include "support/ModalAnswers.h"
 
 #include <QLineEdit>
@@ -219,15 +219,15 @@ void TestReceiptSearch::nothingFoundIsSaidAndNothingChosen()
 void TestReceiptSearch::marginIsShownWithTwoDecimalsAndKeptOnClosing()
 {
     SearchBooks b;
-    shell::session().currentUser.userNumber = 1;
-    shell::setAmountSearchMargin(b.db, 1, 2.5);
+    firm::session().currentUser.userNumber = 1;
+    firm::setAmountSearchMargin(b.db, 1, 2.5);
     {
         TReceiptSearchDlg dlg(b.db);
         QCOMPARE(dlg.marginEdit()->text(), QStringLiteral("2.50"));
         dlg.marginEdit()->setText(QStringLiteral("7,25"));
         dlg.reject();   // "Fermer" without a search keeps it too
     }
-    QCOMPARE(shell::readUserOptions(b.db, 1).amountSearchMargin, 7.25);
+    QCOMPARE(firm::readUserOptions(b.db, 1).amountSearchMargin, 7.25);
     {
         TReceiptSearchDlg dlg(b.db);
         QCOMPARE(dlg.marginEdit()->text(), QStringLiteral("7.25"));
@@ -235,9 +235,9 @@ void TestReceiptSearch::marginIsShownWithTwoDecimalsAndKeptOnClosing()
         dlg.marginEdit()->setText(QStringLiteral("-1"));
         dlg.reject();
     }
-    QCOMPARE(shell::readUserOptions(b.db, 1).amountSearchMargin, 7.25);
+    QCOMPARE(firm::readUserOptions(b.db, 1).amountSearchMargin, 7.25);
     // Another user keeps a margin of their own.
-    QCOMPARE(shell::readUserOptions(b.db, 2).amountSearchMargin, 0.0);
+    QCOMPARE(firm::readUserOptions(b.db, 2).amountSearchMargin, 0.0);
 }
 
 QTEST_MAIN(TestReceiptSearch)

@@ -2,11 +2,11 @@
 // is due (deposit, profit, loss, shares, refusals), the questions asked before anything
 // is written, and what the receipts, deposits, lines and account totals hold afterwards.
 
+#include "firm/Configuration.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/Deposits.h"
 #include "receipts/Posting.h"
 #include "receipts/Settlement.h"
-#include "shell/Configuration.h"
 
 #include <QtTest>
 
@@ -225,7 +225,7 @@ void TestSettlement::decisionTable()
     QFETCH(QStringList, difference);
 
     Books b;
-    shell::setPaymentTolerance(b.db, *Money::parse(tolerance));
+    firm::setPaymentTolerance(b.db, *Money::parse(tolerance));
     SettlementRequest request = requestFor(1, amount);
     QList<int> numbers;
     for (const QString &r : receipts) {
@@ -287,7 +287,7 @@ void TestSettlement::decisionTable()
 void TestSettlement::answerForAnotherDifferenceIsAskedAgain()
 {
     Books b;
-    shell::setPaymentTolerance(b.db, eur("1"));
+    firm::setPaymentTolerance(b.db, eur("1"));
     const int r = b.receipt(ClientA, "100", "100", "12");
     SettlementRequest request = requestFor(1, QStringLiteral("100.60"));
     request.paidReceipts = {r};

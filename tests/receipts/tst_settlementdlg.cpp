@@ -1,12 +1,12 @@
 // The settlement dialog driven as a user would: marks written at once, the figures it
 // shows, the questions of "Valider" answered or cancelled, and the other clients' receipts.
 
+#include "firm/Configuration.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/Settlement.h"
 #include "receipts/ui/ReceiptSearchDlg.h"
 #include "receipts/ui/SettlementDlg.h"
-#include "shell/Configuration.h"
 #include "support/ModalAnswers.h"
 
 #include <QComboBox>
@@ -121,7 +121,7 @@ void TestSettlementDlg::validateAsksThenRecords()
     QFETCH(QString, caption);
     QFETCH(QString, situation);
     Books b;
-    shell::setPaymentTolerance(b.db, eur("1"));
+    firm::setPaymentTolerance(b.db, eur("1"));
     const int r = b.receipt(ClientA, "100", "100", "12");
     TSettlementDlg dlg(b.db, 1);
     dlg.setChoice(0, QStringLiteral("R"));
@@ -225,7 +225,7 @@ void TestSettlementDlg::searchLoadsTheSettlementOfTheReceiptsClient()
     QFETCH(QString, radio);
     QFETCH(QString, text);
     Books b;
-    shell::setAmountSearchMargin(b.db, 0, 1.0);
+    firm::setAmountSearchMargin(b.db, 0, 1.0);
     b.receipt(ClientA, "100", "100", "12");
     const int other = b.receipt(ClientB, "128", "128", "12", "0", "0", "0", "AN00002");
     b.receipt(ClientB, "130", "130", "12", "0", "0", "0", "AN00003");

@@ -1,6 +1,6 @@
+#include "firm/Session.h"
 #include "reference/ModalDriver.h"
 #include "reference/ui/CodePickerDlg.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
 #include "support/TestFirm.h"
@@ -15,7 +15,7 @@
 
 using reference::CodeList;
 using reference::CodePickerDlg;
-using shell::AccessLevel;
+using firm::AccessLevel;
 
 namespace {
 
@@ -49,7 +49,7 @@ void select(CodePickerDlg &picker, const QString &code)
 
 void setUser(int mode, AccessLevel clients, AccessLevel policies)
 {
-    shell::Session &s = shell::session();
+    firm::Session &s = firm::session();
     s.currentUser = {};
     s.currentUser.userName = QStringLiteral("Martine");
     s.currentUser.clients = clients;
@@ -139,7 +139,7 @@ private Q_SLOTS:
         m_permit.reset();
         m_policy.reset();
         m_firm.reset();
-        shell::session().activeMode = 0;
+        firm::session().activeMode = 0;
     }
 
     void opensOnTheCurrentCodeWhateverItsCase_data()

@@ -11,7 +11,7 @@
 #include <memory>
 
 using reference::CodeList;
-using shell::AccessLevel;
+using firm::AccessLevel;
 
 namespace {
 
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QFETCH(int, policies);
         QFETCH(QString, database);
         QFETCH(bool, allowed);
-        shell::CurrentUser user;
+        firm::CurrentUser user;
         user.clients = AccessLevel(clients);
         user.policies = AccessLevel(policies);
         QCOMPARE(reference::pickerMayWrite(user, mode, database), allowed);

@@ -1,6 +1,6 @@
+#include "firm/Session.h"
 #include "reference/ModalDriver.h"
 #include "reference/ui/ListDialogs.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
 #include "support/TestFirm.h"
@@ -22,7 +22,7 @@ namespace {
 
 void logIn(bool administrator)
 {
-    shell::Session &s = shell::session();
+    firm::Session &s = firm::session();
     s.currentUser = {};
     s.currentUser.userName = administrator ? QStringLiteral("ADMIN") : QStringLiteral("Martine");
     s.currentUser.administrator = administrator;

@@ -1,6 +1,6 @@
+#include "firm/Session.h"
 #include "reference/ModalDriver.h"
 #include "reference/ui/PostalCodesDlg.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/PostalCodes.h"
 #include "store/Table.h"
@@ -16,7 +16,7 @@
 #include <memory>
 
 using reference::PostalCodesDlg;
-using shell::AccessLevel;
+using firm::AccessLevel;
 
 namespace {
 
@@ -82,7 +82,7 @@ void selectEntry(PostalCodesDlg &dialog, const QString &town, const QString &cod
 
 void setClientsAccess(AccessLevel level)
 {
-    shell::Session &s = shell::session();
+    firm::Session &s = firm::session();
     s.currentUser = {};
     s.currentUser.userName = QStringLiteral("Martine");
     s.currentUser.clients = level;

@@ -3,9 +3,9 @@
 // administrator account's protection, password changes, the change of user and the
 // welcome message.
 
-#include "shell/Passwords.h"
-#include "shell/Session.h"
-#include "shell/Users.h"
+#include "firm/Passwords.h"
+#include "firm/Session.h"
+#include "firm/Users.h"
 #include "shell/ui/ChangeUser.h"
 #include "shell/ui/LoginDlg.h"
 #include "shell/ui/UserAccountsDlg.h"
@@ -29,7 +29,7 @@
 
 using namespace shell;
 
-Q_DECLARE_METATYPE(shell::AccessLevel)
+Q_DECLARE_METATYPE(firm::AccessLevel)
 Q_DECLARE_METATYPE(shell::AccessMoment)
 
 namespace {
@@ -39,7 +39,7 @@ QString hashed(const QString &password)
 {
     static QHash<QString, QString> cache;
     if (!cache.contains(password))
-        cache.insert(password, hashPassword(password));
+        cache.insert(password, firm::hashPassword(password));
     return cache.value(password);
 }
 
@@ -157,11 +157,11 @@ private:
 
     void loginAs(bool administrator)
     {
-        CurrentUser u;
+        firm::CurrentUser u;
         u.userName = administrator ? QStringLiteral("ADMIN") : QStringLiteral("Lucie");
         u.userNumber = administrator ? 1 : 2;
         u.administrator = administrator;
-        session().currentUser = u;
+        firm::session().currentUser = u;
     }
 
     QToolButton *navButton(TUserAccountsDlg &dialog, const char *name)
@@ -183,7 +183,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        session().currentUser = CurrentUser{};
+        firm::session().currentUser = firm::CurrentUser{};
         m_messages.clear();
         m_questions.clear();
         m_confirmAnswer = true;
@@ -225,7 +225,7 @@ private Q_SLOTS:
         addAccount(firm.db(), {QStringLiteral("Élodie"), QStringLiteral("été")});
         addAccount(firm.db(), {QStringLiteral(""), QString()});
 
-        const auto user = checkLogin(firm.db(), name, password);
+        const auto user = firm::checkLogin(firm.db(), name, password);
         if (expected == QLatin1String("-")) {
             QVERIFY(!user);
             return;
@@ -239,12 +239,12 @@ private Q_SLOTS:
     {
         TestFirm firm;
         const int nullName = addAccount(firm.db(), {QVariant(), QString()});
-        auto user = checkLogin(firm.db(), QString(), QString());
+        auto user = firm::checkLogin(firm.db(), QString(), QString());
         QVERIFY(user);
         QCOMPARE(user->userNumber, nullName);
 
         const int emptyName = addAccount(firm.db(), {QStringLiteral(""), QString()});
-        user = checkLogin(firm.db(), QString(), QString());
+        user = firm::checkLogin(firm.db(), QString(), QString());
         QVERIFY(user);
         QCOMPARE(user->userNumber, emptyName);
     }
@@ -256,26 +256,26 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("policies");
         QTest::addColumn<QVariant>("accounting");
         QTest::addColumn<bool>("isAdministrator");
-        QTest::addColumn<AccessLevel>("clientsLevel");
-        QTest::addColumn<AccessLevel>("policiesLevel");
-        QTest::addColumn<AccessLevel>("accountingLevel");
+        QTest::addColumn<firm::AccessLevel>("clientsLevel");
+        QTest::addColumn<firm::AccessLevel>("policiesLevel");
+        QTest::addColumn<firm::AccessLevel>("accountingLevel");
 
         // The previous user had clients "Lecture seule", policies "Aucun", accounting
         // "Aucun": texts naming no level keep those.
         const QVariant null;
         QTest::newRow("administrator written in capitals") << "OUI" << QVariant("Total") << QVariant("Total")
-                                                           << QVariant("Total") << true << AccessLevel::Total
-                                                           << AccessLevel::Total << AccessLevel::Total;
+                                                           << QVariant("Total") << true << firm::AccessLevel::Total
+                                                           << firm::AccessLevel::Total << firm::AccessLevel::Total;
         QTest::newRow("oui in lower case") << "oui" << QVariant("TOTAL") << QVariant("lecture seule")
-                                           << QVariant("AUCUN") << true << AccessLevel::Total
-                                           << AccessLevel::ReadOnly << AccessLevel::None;
+                                           << QVariant("AUCUN") << true << firm::AccessLevel::Total
+                                           << firm::AccessLevel::ReadOnly << firm::AccessLevel::None;
         QTest::newRow("Non") << "Non" << QVariant("Lecture seule") << QVariant("Aucun") << QVariant("Total") << false
-                             << AccessLevel::ReadOnly << AccessLevel::None << AccessLevel::Total;
+                             << firm::AccessLevel::ReadOnly << firm::AccessLevel::None << firm::AccessLevel::Total;
         QTest::newRow("O is not oui") << "O" << QVariant("Total") << QVariant("Total") << QVariant("Total") << false
-                                      << AccessLevel::Total << AccessLevel::Total << AccessLevel::Total;
+                                      << firm::AccessLevel::Total << firm::AccessLevel::Total << firm::AccessLevel::Total;
         QTest::newRow("unknown texts keep the previous levels")
-            << "Non" << QVariant("Complet") << null << QVariant("") << false << AccessLevel::ReadOnly
-            << AccessLevel::None << AccessLevel::None;
+            << "Non" << QVariant("Complet") << null << QVariant("") << false << firm::AccessLevel::ReadOnly
+            << firm::AccessLevel::None << firm::AccessLevel::None;
     }
     void loginReadsRightsFromTheAccount()
     {
@@ -284,19 +284,19 @@ private Q_SLOTS:
         QFETCH(QVariant, policies);
         QFETCH(QVariant, accounting);
         QFETCH(bool, isAdministrator);
-        QFETCH(AccessLevel, clientsLevel);
-        QFETCH(AccessLevel, policiesLevel);
-        QFETCH(AccessLevel, accountingLevel);
+        QFETCH(firm::AccessLevel, clientsLevel);
+        QFETCH(firm::AccessLevel, policiesLevel);
+        QFETCH(firm::AccessLevel, accountingLevel);
 
         TestFirm firm;
         Account a{QStringLiteral("Paul"), QStringLiteral("pw"), administrator, clients, policies, accounting};
         const int number = addAccount(firm.db(), a);
-        CurrentUser previous;
-        previous.clients = AccessLevel::ReadOnly;
-        previous.policies = AccessLevel::None;
-        previous.accounting = AccessLevel::None;
+        firm::CurrentUser previous;
+        previous.clients = firm::AccessLevel::ReadOnly;
+        previous.policies = firm::AccessLevel::None;
+        previous.accounting = firm::AccessLevel::None;
 
-        const auto user = checkLogin(firm.db(), QStringLiteral("paul"), QStringLiteral("pw"), previous);
+        const auto user = firm::checkLogin(firm.db(), QStringLiteral("paul"), QStringLiteral("pw"), previous);
         QVERIFY(user);
         QCOMPARE(user->userNumber, number);
         QCOMPARE(user->administrator, isAdministrator);
@@ -310,10 +310,10 @@ private Q_SLOTS:
         TestFirm firm;
         addAccount(firm.db(), {QStringLiteral("Paul"), QString(), QStringLiteral("Non"), QVariant(), QVariant(),
                                QVariant()});
-        const auto user = checkLogin(firm.db(), QStringLiteral("Paul"), QString());
+        const auto user = firm::checkLogin(firm.db(), QStringLiteral("Paul"), QString());
         QVERIFY(user);
-        QCOMPARE(user->clients, AccessLevel::Total);
-        QCOMPARE(user->accounting, AccessLevel::Total);
+        QCOMPARE(user->clients, firm::AccessLevel::Total);
+        QCOMPARE(user->accounting, firm::AccessLevel::Total);
     }
 
     // --- the login dialog ----------------------------------------------------------------
@@ -353,14 +353,14 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(m_messages.isEmpty());
-        const CurrentUser &u = session().currentUser;
+        const firm::CurrentUser &u = firm::session().currentUser;
         QCOMPARE(u.userName, QStringLiteral("Marie Dupont"));
         QCOMPARE(u.typedUserName, QStringLiteral("marie DUPONT"));
         QCOMPARE(u.userNumber, number);
         QVERIFY(u.administrator);
-        QCOMPARE(u.clients, AccessLevel::ReadOnly);
-        QCOMPARE(u.policies, AccessLevel::None);
-        QCOMPARE(u.accounting, AccessLevel::Total);
+        QCOMPARE(u.clients, firm::AccessLevel::ReadOnly);
+        QCOMPARE(u.policies, firm::AccessLevel::None);
+        QCOMPARE(u.accounting, firm::AccessLevel::Total);
         QCOMPARE(firm.db().userName(), QStringLiteral("Marie Dupont"));
     }
 
@@ -373,14 +373,14 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK")), Qt::LeftButton);
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(session().currentUser.userNumber, number);
+        QCOMPARE(firm::session().currentUser.userNumber, number);
     }
 
     void thirdFailureClosesTheDialogAsCancelled()
     {
         TestFirm firm;
         loginAs(true);
-        const CurrentUser before = session().currentUser;
+        const firm::CurrentUser before = firm::session().currentUser;
         TLoginDlg dialog(firm.db());
         dialog.show();
         auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("EditUtilisateur"));
@@ -399,8 +399,8 @@ private Q_SLOTS:
         QCOMPARE(m_messages, (QStringList{Refused, Refused, Refused}));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(session().currentUser.userName, before.userName);
-        QCOMPARE(session().currentUser.userNumber, before.userNumber);
+        QCOMPARE(firm::session().currentUser.userName, before.userName);
+        QCOMPARE(firm::session().currentUser.userNumber, before.userNumber);
     }
 
     void attemptsCountFromZeroEachTimeAndTheNameIsKept()
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         tryLogin(dialog, QStringLiteral("admin"), TestFirm::adminPassword());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(session().currentUser.userNumber, 1);
+        QCOMPARE(firm::session().currentUser.userNumber, 1);
 
         // Shown again for a change of user: the name is still there, the password is not.
         dialog.show();
@@ -439,7 +439,7 @@ private Q_SLOTS:
         const int other = addAccount(db, {QStringLiteral("Paul"), QString()});
         addOptionRows(db, other, 222);
 
-        const int number = createAccount(db);
+        const int number = firm::createAccount(db);
         QVERIFY(number > other);
         const QVariantList account = row(db, QStringLiteral("SELECT UTILISATEUR, MOT_DE_PASSE, ADMINISTRATEUR, "
                                                             "ACCES_CLIENTS, ACCES_POLICES, ACCES_COMPTA FROM login.LOGIN "
@@ -463,8 +463,8 @@ private Q_SLOTS:
         QCOMPARE(count(db, QStringLiteral("configuration.Divers"), number), 1);
 
         // The number of a deleted account is not given again.
-        deleteAccount(db, number);
-        QVERIFY(createAccount(db) > number);
+        firm::deleteAccount(db, number);
+        QVERIFY(firm::createAccount(db) > number);
     }
 
     void newAccountIsWrittenWholeOrNotAtAll()
@@ -475,7 +475,7 @@ private Q_SLOTS:
         const int accounts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM login.LOGIN")).toInt();
         const int colours = db.scalar(QStringLiteral("SELECT COUNT(*) FROM configuration.Couleurs")).toInt();
 
-        QVERIFY_THROWS_EXCEPTION(store::StoreError, createAccount(db));
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, firm::createAccount(db));
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM login.LOGIN")).toInt(), accounts);
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM configuration.Couleurs")).toInt(), colours);
     }
@@ -485,7 +485,7 @@ private Q_SLOTS:
         TestFirm firm;
         store::Database &db = firm.db();
         try {
-            deleteAccount(db, 1);
+            firm::deleteAccount(db, 1);
             QFAIL("account 1 was deleted");
         } catch (const store::StoreError &e) {
             QCOMPARE(e.number(), int(store::StoreError::Refused));
@@ -502,7 +502,7 @@ private Q_SLOTS:
         store::Database &db = firm.db();
         const int paul = addAccount(db, {QStringLiteral("Paul"), QString()});
         addOptionRows(db, paul, 5);
-        deleteAccount(db, paul);
+        firm::deleteAccount(db, paul);
         QCOMPARE(count(db, QStringLiteral("login.LOGIN"), paul), 0);
         QCOMPARE(count(db, QStringLiteral("configuration.Couleurs"), paul), 0);
         QCOMPARE(count(db, QStringLiteral("configuration.Divers"), paul), 0);
@@ -516,18 +516,18 @@ private Q_SLOTS:
         store::Database &db = firm.db();
         const int paul = addAccount(db, {QStringLiteral("Paul"), QStringLiteral("ancien")});
 
-        setPassword(db, paul, QStringLiteral("Nouveau-1"));
+        firm::setPassword(db, paul, QStringLiteral("Nouveau-1"));
         const QString stored = storedPassword(db, paul);
         QVERIFY(!stored.contains(QStringLiteral("Nouveau")));
         QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
-        QVERIFY(verifyPassword(QStringLiteral("Nouveau-1"), stored));
-        QVERIFY(checkLogin(db, QStringLiteral("paul"), QStringLiteral("Nouveau-1")));
-        QVERIFY(!checkLogin(db, QStringLiteral("paul"), QStringLiteral("ancien")));
+        QVERIFY(firm::verifyPassword(QStringLiteral("Nouveau-1"), stored));
+        QVERIFY(firm::checkLogin(db, QStringLiteral("paul"), QStringLiteral("Nouveau-1")));
+        QVERIFY(!firm::checkLogin(db, QStringLiteral("paul"), QStringLiteral("ancien")));
 
         // An empty password leaves the account without one.
-        setPassword(db, paul, QString());
+        firm::setPassword(db, paul, QString());
         QVERIFY(storedPassword(db, paul).isEmpty());
-        QVERIFY(checkLogin(db, QStringLiteral("paul"), QString()));
+        QVERIFY(firm::checkLogin(db, QStringLiteral("paul"), QString()));
     }
 
     // --- the accounts dialog -------------------------------------------------------------
@@ -782,7 +782,7 @@ private Q_SLOTS:
         QVERIFY(stillOpenAfterMismatch);
         QCOMPARE(m_messages.size(), 1);
         const QString stored = storedPassword(firm.db(), paul);
-        QVERIFY(verifyPassword(QStringLiteral("Lune-42"), stored));
+        QVERIFY(firm::verifyPassword(QStringLiteral("Lune-42"), stored));
         QVERIFY(!stored.contains(QStringLiteral("Lune")));
         QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColPassword), QStringLiteral("********"));
 
@@ -821,13 +821,13 @@ private Q_SLOTS:
     void rightsAreAppliedInOrder_data()
     {
         QTest::addColumn<bool>("administrator");
-        QTest::addColumn<AccessLevel>("clients");
-        QTest::addColumn<AccessLevel>("policies");
-        QTest::addColumn<AccessLevel>("accounting");
+        QTest::addColumn<firm::AccessLevel>("clients");
+        QTest::addColumn<firm::AccessLevel>("policies");
+        QTest::addColumn<firm::AccessLevel>("accounting");
         QTest::addColumn<AccessMoment>("moment");
         QTest::addColumn<QStringList>("calls");
 
-        const auto T = AccessLevel::Total, R = AccessLevel::ReadOnly, N = AccessLevel::None;
+        const auto T = firm::AccessLevel::Total, R = firm::AccessLevel::ReadOnly, N = firm::AccessLevel::None;
         QTest::newRow("administrator with every right, change of user")
             << true << T << T << T << AccessMoment::ChangeOfUser
             << QStringList{"menus admin 1", "bonus + 1", "couleurs", "client modifiable", "polices lecture seule 0",
@@ -854,13 +854,13 @@ private Q_SLOTS:
     void rightsAreAppliedInOrder()
     {
         QFETCH(bool, administrator);
-        QFETCH(AccessLevel, clients);
-        QFETCH(AccessLevel, policies);
-        QFETCH(AccessLevel, accounting);
+        QFETCH(firm::AccessLevel, clients);
+        QFETCH(firm::AccessLevel, policies);
+        QFETCH(firm::AccessLevel, accounting);
         QFETCH(AccessMoment, moment);
         QFETCH(QStringList, calls);
 
-        CurrentUser u;
+        firm::CurrentUser u;
         u.administrator = administrator;
         u.clients = clients;
         u.policies = policies;
@@ -882,7 +882,7 @@ private Q_SLOTS:
         });
         QVERIFY(!changeUser(dialog, log.actions()));
         QCOMPARE(m_messages.size(), 3);
-        QCOMPARE(session().currentUser.userName, QStringLiteral("ADMIN"));
+        QCOMPARE(firm::session().currentUser.userName, QStringLiteral("ADMIN"));
         QVERIFY(log.calls.isEmpty());
 
         whenModal<TLoginDlg>([](TLoginDlg *login) {
@@ -902,7 +902,7 @@ private Q_SLOTS:
         ActionLog log;
         whenModal<TLoginDlg>([](TLoginDlg *login) { tryLogin(*login, QStringLiteral("lucie"), QStringLiteral("pw")); });
         QVERIFY(changeUser(dialog, log.actions()));
-        QCOMPARE(session().currentUser.userName, QStringLiteral("Lucie"));
+        QCOMPARE(firm::session().currentUser.userName, QStringLiteral("Lucie"));
         QCOMPARE(log.calls, (QStringList{"menus admin 0", "bonus + 1", "couleurs", "clients lecture seule",
                                          "polices lecture seule 0", "menus compta 0", "relecture"}));
     }
@@ -925,7 +925,7 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("Entrez le nouveau message"));
         QCOMPARE(prompt, QStringLiteral("Ancien message : Bienvenue dans Ardane."));
         QCOMPARE(preset, QStringLiteral("Bienvenue dans Ardane."));
-        QCOMPARE(welcomeMessage(firm.db()), QStringLiteral("Clôture des comptes vendredi."));
+        QCOMPARE(firm::welcomeMessage(firm.db()), QStringLiteral("Clôture des comptes vendredi."));
 
         // Cancelled: the message stays.
         whenModal<QInputDialog>([](QInputDialog *box) {
@@ -933,7 +933,7 @@ private Q_SLOTS:
             box->reject();
         });
         QVERIFY(!changeWelcomeMessage(firm.db()));
-        QCOMPARE(welcomeMessage(firm.db()), QStringLiteral("Clôture des comptes vendredi."));
+        QCOMPARE(firm::welcomeMessage(firm.db()), QStringLiteral("Clôture des comptes vendredi."));
 
         // The login dialog shows the new message.
         TLoginDlg dialog(firm.db());
@@ -952,7 +952,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!asked);
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(welcomeMessage(firm.db()), QStringLiteral("Bienvenue dans Ardane."));
+        QCOMPARE(firm::welcomeMessage(firm.db()), QStringLiteral("Bienvenue dans Ardane."));
     }
 };
 

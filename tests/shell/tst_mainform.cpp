@@ -1,4 +1,4 @@
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "shell/ui/MainFormArdo.h"
 #include "support/TestFirm.h"
 
@@ -15,7 +15,7 @@
 
 #include <memory>
 
-using shell::AccessLevel;
+using firm::AccessLevel;
 using shell::TMainFormArdo;
 
 namespace {
@@ -40,9 +40,9 @@ QAction *actionAt(TMainFormArdo &window, const QStringList &captions)
     return found;
 }
 
-void logIn(bool administrator, AccessLevel accounting)
+void logIn(bool administrator, firm::AccessLevel accounting)
 {
-    shell::CurrentUser &user = shell::session().currentUser;
+    firm::CurrentUser &user = firm::session().currentUser;
     user = {};
     user.userName = administrator ? QStringLiteral("ADMIN") : QStringLiteral("Martine");
     user.administrator = administrator;
@@ -69,7 +69,7 @@ private:
 private Q_SLOTS:
     void initTestCase() { m_firm = std::make_unique<TestFirm>(); }
 
-    void init() { logIn(true, AccessLevel::Total); }
+    void init() { logIn(true, firm::AccessLevel::Total); }
 
     void cleanup() { m_window.reset(); }
 
@@ -221,10 +221,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("compta");
         QTest::addColumn<bool>("businessLists"); // Impression › Polices, Quittances, Divers
 
-        QTest::newRow("administrator, full accounting") << true << int(AccessLevel::Total) << true << true << true;
-        QTest::newRow("administrator, no accounting") << true << int(AccessLevel::None) << true << false << false;
-        QTest::newRow("user, full accounting") << false << int(AccessLevel::Total) << false << false << true;
-        QTest::newRow("user, no accounting") << false << int(AccessLevel::None) << false << false << false;
+        QTest::newRow("administrator, full accounting") << true << int(firm::AccessLevel::Total) << true << true << true;
+        QTest::newRow("administrator, no accounting") << true << int(firm::AccessLevel::None) << true << false << false;
+        QTest::newRow("user, full accounting") << false << int(firm::AccessLevel::Total) << false << false << true;
+        QTest::newRow("user, no accounting") << false << int(firm::AccessLevel::None) << false << false << false;
     }
 
     void menusFollowTheUsersRights()
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QFETCH(bool, businessLists);
 
         TMainFormArdo &w = window();
-        logIn(administrator, AccessLevel(accounting));
+        logIn(administrator, firm::AccessLevel(accounting));
         w.applyAccessLevels();
 
         QCOMPARE(actionAt(w, {"A&dministration"})->isEnabled(), adminMenus);
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
     void rightsAreAppliedFromConstruction()
     {
-        logIn(false, AccessLevel::Total);
+        logIn(false, firm::AccessLevel::Total);
         TMainFormArdo &w = window();
         QVERIFY(!actionAt(w, {"A&dministration"})->isEnabled());
         QVERIFY(!actionAt(w, {"&Compta"})->isEnabled());
@@ -264,12 +264,12 @@ private Q_SLOTS:
 
     void changingUserAppliesTheNewUsersRights()
     {
-        logIn(false, AccessLevel::Total);
+        logIn(false, firm::AccessLevel::Total);
         TMainFormArdo &w = window();
         int calls = 0;
         w.onChangeUser = [&calls] {
             ++calls;
-            logIn(true, AccessLevel::Total);
+            logIn(true, firm::AccessLevel::Total);
         };
         actionAt(w, {"&Fichier", "&Changement d'utilisateur"})->trigger();
         QCOMPARE(calls, 1);
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QFETCH(bool, administrator);
         QFETCH(bool, runs);
 
-        logIn(administrator, AccessLevel::Total);
+        logIn(administrator, firm::AccessLevel::Total);
         TMainFormArdo &w = window();
         QString ran;
         w.onManageAccounts = [&ran] { ran = QStringLiteral("manageAccounts"); };
@@ -430,10 +430,10 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         QFETCH(QString, caption);
         TMainFormArdo &w = window();
-        const int before = shell::session().activeMode;
-        shell::session().activeMode = mode;
+        const int before = firm::session().activeMode;
+        firm::session().activeMode = mode;
         Q_EMIT w.menu(QStringLiteral("Archives"))->aboutToShow();
-        shell::session().activeMode = before;
+        firm::session().activeMode = before;
         QAction *archive = w.action(QStringLiteral("archiveCurrent"));
         QCOMPARE(archive->isVisible(), visible);
         if (visible)

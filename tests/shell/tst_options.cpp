@@ -1,7 +1,7 @@
+#include "controls/CodeCombo.h"
 #include "controls/EditMask.h"
-#include "shell/Configuration.h"
-#include "shell/Session.h"
-#include "shell/ui/CodeCombo.h"
+#include "firm/Configuration.h"
+#include "firm/Session.h"
 #include "shell/ui/ColourScheme.h"
 #include "shell/ui/OptionsDlg.h"
 #include "store/Database.h"
@@ -29,21 +29,21 @@
 #include <functional>
 #include <memory>
 
-using shell::ColourScheme;
-using shell::SchemeColour;
+using firm::ColourScheme;
+using firm::SchemeColour;
 
 namespace {
 
 // A scheme whose ten colours all differ, and differ from any style's defaults.
-ColourScheme distinctScheme()
+firm::ColourScheme distinctScheme()
 {
-    return ColourScheme::fromCodes({0x102030, 0x203040, 0x304050, 0x405060, 0x506070, 0x607080, 0x708090, 0x8090A0,
+    return firm::ColourScheme::fromCodes({0x102030, 0x203040, 0x304050, 0x405060, 0x506070, 0x607080, 0x708090, 0x8090A0,
                                     0x90A0B0, 0xA0B0C0});
 }
 
-ColourScheme otherScheme()
+firm::ColourScheme otherScheme()
 {
-    return ColourScheme::fromCodes({0x00AA00, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777,
+    return firm::ColourScheme::fromCodes({0x00AA00, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777,
                                     0x888888, 0x999999});
 }
 
@@ -52,9 +52,9 @@ QColor colourOf(const QWidget *w, QPalette::ColorRole role)
     return w->palette().color(QPalette::Active, role);
 }
 
-void logIn(bool administrator, shell::AccessLevel accounting)
+void logIn(bool administrator, firm::AccessLevel accounting)
 {
-    shell::CurrentUser &user = shell::session().currentUser;
+    firm::CurrentUser &user = firm::session().currentUser;
     user = {};
     user.userName = QStringLiteral("ADMIN");
     user.userNumber = 1;
@@ -136,8 +136,8 @@ private Q_SLOTS:
     {
         m_firm = std::make_unique<TestFirm>();
         m_errors.clear();
-        logIn(true, shell::AccessLevel::Total);
-        shell::setCurrentColourScheme(shell::readColourScheme(db(), 1));
+        logIn(true, firm::AccessLevel::Total);
+        shell::setCurrentColourScheme(firm::readColourScheme(db(), 1));
     }
 
     void cleanup() { m_firm.reset(); }
@@ -153,23 +153,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("slot");
 
         QTest::newRow("red label stays red") << "red label" << int(QPalette::WindowText) << -1;
-        QTest::newRow("black label takes LABELS") << "label" << int(QPalette::WindowText) << int(SchemeColour::Labels);
+        QTest::newRow("black label takes LABELS") << "label" << int(QPalette::WindowText) << int(firm::SchemeColour::Labels);
         QTest::newRow("label set to black takes LABELS")
-            << "black label" << int(QPalette::WindowText) << int(SchemeColour::Labels);
-        QTest::newRow("label background") << "label" << int(QPalette::Window) << int(SchemeColour::LabelBackground);
-        QTest::newRow("edit box text") << "line edit" << int(QPalette::Text) << int(SchemeColour::Edit);
-        QTest::newRow("edit box background") << "line edit" << int(QPalette::Base) << int(SchemeColour::EditBackground);
-        QTest::newRow("list box") << "combo box" << int(QPalette::Base) << int(SchemeColour::EditBackground);
-        QTest::newRow("closed list box") << "combo box" << int(QPalette::ButtonText) << int(SchemeColour::Edit);
-        QTest::newRow("date box") << "date edit" << int(QPalette::Base) << int(SchemeColour::EditBackground);
-        QTest::newRow("memo") << "memo" << int(QPalette::Text) << int(SchemeColour::Edit);
-        QTest::newRow("rich text") << "rich text" << int(QPalette::Base) << int(SchemeColour::EditBackground);
-        QTest::newRow("group box") << "group box" << int(QPalette::Window) << int(SchemeColour::Panels);
-        QTest::newRow("panel") << "panel" << int(QPalette::Window) << int(SchemeColour::Panels);
-        QTest::newRow("bound panel") << "bound panel" << int(QPalette::Window) << int(SchemeColour::Panels);
+            << "black label" << int(QPalette::WindowText) << int(firm::SchemeColour::Labels);
+        QTest::newRow("label background") << "label" << int(QPalette::Window) << int(firm::SchemeColour::LabelBackground);
+        QTest::newRow("edit box text") << "line edit" << int(QPalette::Text) << int(firm::SchemeColour::Edit);
+        QTest::newRow("edit box background") << "line edit" << int(QPalette::Base) << int(firm::SchemeColour::EditBackground);
+        QTest::newRow("list box") << "combo box" << int(QPalette::Base) << int(firm::SchemeColour::EditBackground);
+        QTest::newRow("closed list box") << "combo box" << int(QPalette::ButtonText) << int(firm::SchemeColour::Edit);
+        QTest::newRow("date box") << "date edit" << int(QPalette::Base) << int(firm::SchemeColour::EditBackground);
+        QTest::newRow("memo") << "memo" << int(QPalette::Text) << int(firm::SchemeColour::Edit);
+        QTest::newRow("rich text") << "rich text" << int(QPalette::Base) << int(firm::SchemeColour::EditBackground);
+        QTest::newRow("group box") << "group box" << int(QPalette::Window) << int(firm::SchemeColour::Panels);
+        QTest::newRow("panel") << "panel" << int(QPalette::Window) << int(firm::SchemeColour::Panels);
+        QTest::newRow("bound panel") << "bound panel" << int(QPalette::Window) << int(firm::SchemeColour::Panels);
         QTest::newRow("separating line not filled") << "line" << int(QPalette::Window) << -3;
-        QTest::newRow("record grid") << "grid" << int(QPalette::Base) << int(SchemeColour::Panels);
-        QTest::newRow("selected record") << "grid" << int(QPalette::Highlight) << int(SchemeColour::SelectedRow);
+        QTest::newRow("record grid") << "grid" << int(QPalette::Base) << int(firm::SchemeColour::Panels);
+        QTest::newRow("selected record") << "grid" << int(QPalette::Highlight) << int(firm::SchemeColour::SelectedRow);
         QTest::newRow("button left alone") << "button" << int(QPalette::Button) << -2;
         QTest::newRow("kept colours left alone") << "kept label" << int(QPalette::WindowText) << -2;
     }
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(w);
         const QColor before = colourOf(w, QPalette::ColorRole(role));
 
-        const ColourScheme scheme = distinctScheme();
+        const firm::ColourScheme scheme = distinctScheme();
         shell::applyColourScheme(&form, scheme);
 
         const QColor after = colourOf(w, QPalette::ColorRole(role));
@@ -236,7 +236,7 @@ private Q_SLOTS:
         else if (slot == -2)
             QCOMPARE(after, before);
         else
-            QCOMPARE(after, scheme.colour(SchemeColour(slot)));
+            QCOMPARE(after, scheme.colour(firm::SchemeColour(slot)));
         // Panels and the form itself are filled; labels stay transparent.
         QCOMPARE(colourOf(outer, QPalette::Window), scheme.panels);
         QVERIFY(outer->autoFillBackground());
@@ -249,11 +249,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("slot");
-        QTest::newRow("client window") << "MDIChildClients" << int(SchemeColour::ClientWindow);
-        QTest::newRow("policy window") << "MDIChildPolices" << int(SchemeColour::PolicyWindow);
-        QTest::newRow("claim window takes FENETRESIN") << "MDIChildSinistres" << int(SchemeColour::ClaimWindow);
-        QTest::newRow("family window") << "MDIChildFamille" << int(SchemeColour::Windows);
-        QTest::newRow("a dialog") << "ParametresCabinetDlg" << int(SchemeColour::Windows);
+        QTest::newRow("client window") << "MDIChildClients" << int(firm::SchemeColour::ClientWindow);
+        QTest::newRow("policy window") << "MDIChildPolices" << int(firm::SchemeColour::PolicyWindow);
+        QTest::newRow("claim window takes FENETRESIN") << "MDIChildSinistres" << int(firm::SchemeColour::ClaimWindow);
+        QTest::newRow("family window") << "MDIChildFamille" << int(firm::SchemeColour::Windows);
+        QTest::newRow("a dialog") << "ParametresCabinetDlg" << int(firm::SchemeColour::Windows);
     }
 
     void formsTakeTheirWindowColourByName()
@@ -262,9 +262,9 @@ private Q_SLOTS:
         QFETCH(int, slot);
         QWidget form;
         form.setObjectName(name);
-        const ColourScheme scheme = distinctScheme();
+        const firm::ColourScheme scheme = distinctScheme();
         shell::applyColourScheme(&form, scheme);
-        QCOMPARE(colourOf(&form, QPalette::Window), scheme.colour(SchemeColour(slot)));
+        QCOMPARE(colourOf(&form, QPalette::Window), scheme.colour(firm::SchemeColour(slot)));
     }
 
     void everyFormButTheMainWindowIsColoured()
@@ -284,7 +284,7 @@ private Q_SLOTS:
         dialog.setObjectName(QStringLiteral("DlgCompagnies"));
         const QColor mainBefore = colourOf(&main, QPalette::Window);
 
-        const ColourScheme scheme = distinctScheme();
+        const firm::ColourScheme scheme = distinctScheme();
         shell::applyColourSchemeToAllForms(scheme);
 
         QCOMPARE(shell::currentColourScheme(), scheme);
@@ -423,8 +423,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
         QCOMPARE(dialog.pages()->tabText(0), QStringLiteral("Couleurs"));
         QCOMPARE(dialog.pages()->tabText(1), QStringLiteral("Divers"));
-        QCOMPARE(dialog.colourPicker(SchemeColour::Labels)->currentText(), QStringLiteral("Noir"));
-        QCOMPARE(dialog.colourPicker(SchemeColour::ClaimWindow)->currentText(), QStringLiteral("Rose pâle"));
+        QCOMPARE(dialog.colourPicker(firm::SchemeColour::Labels)->currentText(), QStringLiteral("Noir"));
+        QCOMPARE(dialog.colourPicker(firm::SchemeColour::ClaimWindow)->currentText(), QStringLiteral("Rose pâle"));
         QCOMPARE(dialog.commissionVisibleBox()->isChecked(), true);
         QCOMPARE(dialog.nameToleranceBox()->value(), 2);
         QCOMPARE(dialog.signatureMemo()->toPlainText(), QString());
@@ -443,8 +443,8 @@ private Q_SLOTS:
         db().exec(QStringLiteral("UPDATE configuration.Couleurs SET PANELS = ?, FENETRES = ? WHERE NUM_UTILISATEUR = 1"),
                   {0x123456, qlonglong(-16777201)});
         shell::TOptionsDlg dialog(db(), 1);
-        QCOMPARE(dialog.colourPicker(SchemeColour::Panels)->currentText(), QStringLiteral("Personnalisée (#123456)"));
-        QCOMPARE(dialog.colourPicker(SchemeColour::Windows)->currentText(), QStringLiteral("Fond des fenêtres"));
+        QCOMPARE(dialog.colourPicker(firm::SchemeColour::Panels)->currentText(), QStringLiteral("Personnalisée (#123456)"));
+        QCOMPARE(dialog.colourPicker(firm::SchemeColour::Windows)->currentText(), QStringLiteral("Fond des fenêtres"));
         // Written back as they were read.
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK")), Qt::LeftButton);
         QCOMPARE(storedColour(db(), QStringLiteral("PANELS")), 0x123456LL);
@@ -455,7 +455,7 @@ private Q_SLOTS:
     {
         shell::TOptionsDlg dialog(db(), 1);
         dialog.show();
-        choose(dialog.colourPicker(SchemeColour::Labels), QStringLiteral("Rouge"));
+        choose(dialog.colourPicker(firm::SchemeColour::Labels), QStringLiteral("Rouge"));
         QTest::mouseClick(dialog.commissionVisibleBox(), Qt::LeftButton);
         dialog.nameToleranceBox()->setValue(7);
         QTest::keyClicks(dialog.signatureMemo(), QStringLiteral("Salutations"));
@@ -465,12 +465,12 @@ private Q_SLOTS:
 
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.colourPicker(SchemeColour::Labels)->currentText(), QStringLiteral("Noir"));
+        QCOMPARE(dialog.colourPicker(firm::SchemeColour::Labels)->currentText(), QStringLiteral("Noir"));
         QCOMPARE(dialog.commissionVisibleBox()->isChecked(), true);
         QCOMPARE(dialog.nameToleranceBox()->value(), 2);
         QCOMPARE(dialog.signatureMemo()->toPlainText(), QString());
         QCOMPARE(storedColour(db(), QStringLiteral("LABELS")), 0LL);
-        const shell::UserOptions stored = shell::readUserOptions(db(), 1);
+        const firm::UserOptions stored = firm::readUserOptions(db(), 1);
         QCOMPARE(stored.commissionVisible, true);
         QCOMPARE(stored.nameTolerance, 2);
         QCOMPARE(stored.signature, QString());
@@ -484,16 +484,16 @@ private Q_SLOTS:
         auto *edit = new QLineEdit(&claims);
         claims.show();
 
-        std::optional<shell::UserOptions> announced;
+        std::optional<firm::UserOptions> announced;
         const auto connection = connect(&shell::optionsEvents(), &shell::OptionsEvents::userOptionsChanged, this,
-                                        [&announced](const shell::UserOptions &o) { announced = o; });
+                                        [&announced](const firm::UserOptions &o) { announced = o; });
 
         shell::TOptionsDlg dialog(db(), 1);
         dialog.show();
-        choose(dialog.colourPicker(SchemeColour::Labels), QStringLiteral("Bleu marine"));
-        choose(dialog.colourPicker(SchemeColour::EditBackground), QStringLiteral("Jaune"));
-        choose(dialog.colourPicker(SchemeColour::ClaimWindow), QStringLiteral("Vert pâle"));
-        choose(dialog.colourPicker(SchemeColour::Windows), QStringLiteral("Rose pâle"));
+        choose(dialog.colourPicker(firm::SchemeColour::Labels), QStringLiteral("Bleu marine"));
+        choose(dialog.colourPicker(firm::SchemeColour::EditBackground), QStringLiteral("Jaune"));
+        choose(dialog.colourPicker(firm::SchemeColour::ClaimWindow), QStringLiteral("Vert pâle"));
+        choose(dialog.colourPicker(firm::SchemeColour::Windows), QStringLiteral("Rose pâle"));
         QTest::mouseClick(dialog.commissionVisibleBox(), Qt::LeftButton);
         dialog.nameToleranceBox()->selectAll();
         QTest::keyClicks(dialog.nameToleranceBox(), QStringLiteral("4"));
@@ -506,7 +506,7 @@ private Q_SLOTS:
         QCOMPARE(storedColour(db(), QStringLiteral("LABELS")), 0x000080LL);
         QCOMPARE(storedColour(db(), QStringLiteral("EDIT_FD")), 0xFFFF00LL);
         QCOMPARE(storedColour(db(), QStringLiteral("FENETRESIN")), 0xE8F3E8LL);
-        const shell::UserOptions stored = shell::readUserOptions(db(), 1);
+        const firm::UserOptions stored = firm::readUserOptions(db(), 1);
         QCOMPARE(stored.commissionVisible, false);
         QCOMPARE(stored.nameTolerance, 4);
         QCOMPARE(stored.signature, QStringLiteral("Cordialement"));
@@ -527,24 +527,24 @@ private Q_SLOTS:
         other.show();
         shell::TOptionsDlg dialog(db(), 1);
         dialog.show();
-        choose(dialog.colourPicker(SchemeColour::Windows), QStringLiteral("Crème"));
+        choose(dialog.colourPicker(firm::SchemeColour::Windows), QStringLiteral("Crème"));
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonAppliquer")), Qt::LeftButton);
 
         QVERIFY(dialog.isVisible());
         QCOMPARE(storedColour(db(), QStringLiteral("FENETRES")), 0xFFFBF0LL);
         QCOMPARE(colourOf(&other, QPalette::Window), QColor(0xFF, 0xFB, 0xF0));
         // "Annuler" now goes back to what was applied.
-        choose(dialog.colourPicker(SchemeColour::Windows), QStringLiteral("Blanc"));
+        choose(dialog.colourPicker(firm::SchemeColour::Windows), QStringLiteral("Blanc"));
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
-        QCOMPARE(dialog.colourPicker(SchemeColour::Windows)->currentText(), QStringLiteral("Crème"));
+        QCOMPARE(dialog.colourPicker(firm::SchemeColour::Windows)->currentText(), QStringLiteral("Crème"));
         QCOMPARE(storedColour(db(), QStringLiteral("FENETRES")), 0xFFFBF0LL);
     }
 
     void sampleShowsTheColoursBeingChosen()
     {
         shell::TOptionsDlg dialog(db(), 1);
-        choose(dialog.colourPicker(SchemeColour::Labels), QStringLiteral("Rouge"));
-        choose(dialog.colourPicker(SchemeColour::Panels), QStringLiteral("Argent"));
+        choose(dialog.colourPicker(firm::SchemeColour::Labels), QStringLiteral("Rouge"));
+        choose(dialog.colourPicker(firm::SchemeColour::Panels), QStringLiteral("Argent"));
         QLabel *sampleLabel = dialog.sample()->findChild<QLabel *>();
         QVERIFY(sampleLabel);
         QCOMPARE(colourOf(sampleLabel, QPalette::WindowText), QColor(Qt::red));
@@ -574,7 +574,7 @@ private Q_SLOTS:
         QFETCH(bool, accept);
         QFETCH(qint64, storedUnits);
         QFETCH(bool, refused);
-        shell::setPaymentTolerance(db(), store::Money::fromUnits(2500));
+        firm::setPaymentTolerance(db(), store::Money::fromUnits(2500));
 
         QString title, prompt;
         ModalWatcher watcher([&](QWidget *modal) { answerInputBox(modal, typed, accept, &title, &prompt); });
@@ -583,7 +583,7 @@ private Q_SLOTS:
         QVERIFY(watcher.seen());
         QCOMPARE(title, QStringLiteral("Entrez le nouveau seuil"));
         QCOMPARE(prompt, QStringLiteral("Ancienne somme : 0.25 €"));
-        QCOMPARE(shell::readConfiguration(db()).paymentTolerance, store::Money::fromUnits(storedUnits));
+        QCOMPARE(firm::readConfiguration(db()).paymentTolerance, store::Money::fromUnits(storedUnits));
         QCOMPARE(m_errors.size(), refused ? 1 : 0);
         if (refused)
             QVERIFY(m_errors.first().contains(typed));
@@ -591,7 +591,7 @@ private Q_SLOTS:
 
     void toleranceIsRefusedWithoutFullAccounting()
     {
-        logIn(true, shell::AccessLevel::None);
+        logIn(true, firm::AccessLevel::None);
         ModalWatcher watcher([](QWidget *modal) { modal->close(); });
         shell::editPaymentTolerance(db(), nullptr);
         QVERIFY(!watcher.seen());
@@ -625,9 +625,9 @@ private Q_SLOTS:
         disconnect(connection);
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(shell::readPolicyLabels(db(), QStringLiteral("AUTO")).caption(QStringLiteral("R1")),
+        QCOMPARE(firm::readPolicyLabels(db(), QStringLiteral("AUTO")).caption(QStringLiteral("R1")),
                  QStringLiteral("Immatriculation"));
-        QCOMPARE(shell::readPolicyLabels(db(), QStringLiteral("HAB")).caption(QStringLiteral("R21")),
+        QCOMPARE(firm::readPolicyLabels(db(), QStringLiteral("HAB")).caption(QStringLiteral("R21")),
                  QStringLiteral("Surface"));
         QCOMPARE(announced, 1);
     }
@@ -641,13 +641,13 @@ private Q_SLOTS:
         dialog.captionEdit(QStringLiteral("R2"))->clear();
         QTest::keyClicks(dialog.captionEdit(QStringLiteral("R2")), QStringLiteral("Caisse"));
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
-        QCOMPARE(shell::readPolicyLabels(db(), QStringLiteral("SANTE")).caption(QStringLiteral("R2")),
+        QCOMPARE(firm::readPolicyLabels(db(), QStringLiteral("SANTE")).caption(QStringLiteral("R2")),
                  QStringLiteral("Régime"));
     }
 
     void captionsAreForAdministratorsOnly()
     {
-        logIn(false, shell::AccessLevel::Total);
+        logIn(false, firm::AccessLevel::Total);
         ModalWatcher watcher([](QWidget *modal) { modal->close(); });
         QCOMPARE(shell::showPolicyLabelsDialog(db(), nullptr), false);
         QVERIFY(!watcher.seen());
@@ -662,12 +662,12 @@ private Q_SLOTS:
         box.setEditable(true);
         box.setEditText(QStringLiteral("ME"));
         QSignalSpy changes(&box, &QComboBox::currentTextChanged);
-        shell::fillFromCodeTable(&box, db(), QStringLiteral("codes"), QStringLiteral("TITRES"));
+        controls::fillFromCodeTable(&box, db(), QStringLiteral("codes"), QStringLiteral("TITRES"));
         QCOMPARE(box.count(), 9);
         QCOMPARE(box.itemText(0), QStringLiteral("ASS"));
         QCOMPARE(box.currentIndex(), -1);
         QCOMPARE(box.currentText(), QStringLiteral("ME"));
-        QCOMPARE(shell::codeLabel(&box, QStringLiteral("me")), QStringLiteral("Maître"));
+        QCOMPARE(controls::codeLabel(&box, QStringLiteral("me")), QStringLiteral("Maître"));
         QCOMPARE(changes.count(), 0);
     }
 
@@ -675,10 +675,10 @@ private Q_SLOTS:
     {
         QComboBox box;
         box.addItem(QStringLiteral("enco"));
-        shell::fillFromParameters(&box, db(), QStringLiteral("SITUATION"));
+        controls::fillFromParameters(&box, db(), QStringLiteral("SITUATION"));
         QCOMPARE(box.count(), 4);
         QCOMPARE(box.currentText(), QStringLiteral("ENCO"));
-        QCOMPARE(box.itemData(box.currentIndex(), shell::CodeLabelRole).toString(), QStringLiteral("En cours"));
+        QCOMPARE(box.itemData(box.currentIndex(), controls::CodeLabelRole).toString(), QStringLiteral("En cours"));
     }
 };
 

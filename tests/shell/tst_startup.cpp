@@ -2,8 +2,8 @@
 // behind the splash window, values read once), its closing questions and closing, and the
 // request that makes the other copies of the program close.
 
-#include "shell/DataModules.h"
-#include "shell/Session.h"
+#include "firm/DataModules.h"
+#include "firm/Session.h"
 #include "shell/Shutdown.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
@@ -68,7 +68,7 @@ public:
     {
         steps << QStringLiteral("login");
         if (loginAccepted)
-            shell::session().currentUser.userName = QStringLiteral("ADMIN");
+            firm::session().currentUser.userName = QStringLiteral("ADMIN");
         return loginAccepted;
     }
     void createMainWindow(store::Database &) override { steps << QStringLiteral("create main window"); }
@@ -115,7 +115,7 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void init()
     {
-        shell::session() = shell::Session{};
+        firm::session() = firm::Session{};
         store::setTraceSink({});
     }
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
         Startup startup(ui, firm.dataRoot(), {});
         QCOMPARE(startup.run(), Startup::Outcome::Running);
         QCOMPARE(startup.dataRoot(), firm.dataRoot() + "/");
-        QCOMPARE(shell::session().dataRoot, firm.dataRoot() + "/");
+        QCOMPARE(firm::session().dataRoot, firm.dataRoot() + "/");
         QVERIFY(ui.messages.isEmpty());
     }
 
@@ -199,11 +199,11 @@ private Q_SLOTS:
         writeFile(program.filePath("Ardo.ini"),
                   "[Chemins]\r\nBases=/srv/ardane/\r\nServeur=\\\\nas\\ardane\r\nConnectLecteur=1\r\n"
                   "[FTP]\r\nUser=cabinet\r\nPassword=p=w;d\r\nPort=abc\r\n");
-        const shell::ArdoSettings s = shell::ArdoSettings::read(program.path());
+        const firm::ArdoSettings s = firm::ArdoSettings::read(program.path());
         QCOMPARE(s.bases, QStringLiteral("/srv/ardane/"));
         QCOMPARE(s.serveur, QStringLiteral("\\\\nas\\ardane"));
         QVERIFY(s.connectLecteur);
-        QCOMPARE(s.ftpHost, shell::ArdoSettings::DefaultFtpHost);
+        QCOMPARE(s.ftpHost, firm::ArdoSettings::DefaultFtpHost);
         QCOMPARE(s.ftpPort, 21);
         QCOMPARE(s.ftpUser, QStringLiteral("cabinet"));
         QCOMPARE(s.ftpPassword, QStringLiteral("p=w;d"));
@@ -326,7 +326,7 @@ private Q_SLOTS:
         {
             Startup startup(ui, program.path(), arguments);
             QCOMPARE(startup.run(), Startup::Outcome::Running);
-            QCOMPARE(shell::session().debugMode, traced);
+            QCOMPARE(firm::session().debugMode, traced);
         }
         QVERIFY(ui.messages.isEmpty());
         if (!traced) {
@@ -380,12 +380,12 @@ private Q_SLOTS:
                                         "splash: Chargement de l'application en cours", "hide splash",
                                         "show main window"}));
 
-        shell::DataModules *modules = startup.dataModules();
+        firm::DataModules *modules = startup.dataModules();
         QVERIFY(modules);
-        QCOMPARE(shell::DataModules::current(), modules);
+        QCOMPARE(firm::DataModules::current(), modules);
         int opened = 0;
-        for (const shell::DataModule &m : modules->modules())
-            for (const shell::DataModule::Component &c : m.components) {
+        for (const firm::DataModule &m : modules->modules())
+            for (const firm::DataModule::Component &c : m.components) {
                 const bool startUp = m.tag == 0 && c.tag == 0;
                 QVERIFY2(c.table->isOpen() == startUp, qPrintable(m.name + "." + c.name));
                 opened += startUp;
@@ -406,11 +406,11 @@ private Q_SLOTS:
                      qPrintable(p.first + " " + p.second));
         QCOMPARE(ui.progress.last(), qMakePair(QString(), QString()));
 
-        QCOMPARE(shell::session().cashAccountNumber, QStringLiteral("53000000"));
-        QCOMPARE(shell::session().odJournalCode, QStringLiteral("ODJOURNA"));
-        QCOMPARE(shell::session().salesJournalCode, QStringLiteral("VENTEJOU"));
-        QCOMPARE(shell::session().activeMode, 1);
-        QVERIFY(!shell::session().maintenanceInProgress);
+        QCOMPARE(firm::session().cashAccountNumber, QStringLiteral("53000000"));
+        QCOMPARE(firm::session().odJournalCode, QStringLiteral("ODJOURNA"));
+        QCOMPARE(firm::session().salesJournalCode, QStringLiteral("VENTEJOU"));
+        QCOMPARE(firm::session().activeMode, 1);
+        QVERIFY(!firm::session().maintenanceInProgress);
         QVERIFY(modules->postalCodes().count() > 0);
         QCOMPARE(startup.database()->userName(), QStringLiteral("ADMIN"));
         QVERIFY(startup.shutdown());
@@ -543,7 +543,7 @@ private Q_SLOTS:
                     "VALUES (?, ?, ?, ?)",
                     {"AN00001", 3, "ENCO", QDate::currentDate().toString(Qt::ISODate)});
         }
-        shell::DataModules modules(db);
+        firm::DataModules modules(db);
         QVERIFY(!modules.openTables(0));
         RecordingUi ui;
         ui.answers = answers;
@@ -561,7 +561,7 @@ private Q_SLOTS:
     {
         TestFirm firm;
         store::Database &db = firm.db();
-        shell::DataModules modules(db);
+        firm::DataModules modules(db);
         QVERIFY(!modules.openTables(0));
 
         store::Table *clients = modules.table("clients", "CLIENTS");
@@ -591,7 +591,7 @@ private Q_SLOTS:
     {
         TestFirm firm;
         store::Database &db = firm.db();
-        shell::DataModules modules(db);
+        firm::DataModules modules(db);
         QVERIFY(!modules.openTables(0));
         RecordingUi ui;
         Shutdown shutdown(ui, db, modules);
@@ -600,8 +600,8 @@ private Q_SLOTS:
 
         shutdown.closeApplication();
 
-        for (const shell::DataModule &m : modules.modules())
-            for (const shell::DataModule::Component &c : m.components)
+        for (const firm::DataModule &m : modules.modules())
+            for (const firm::DataModule::Component &c : m.components)
                 QVERIFY2(!c.table->isOpen(), qPrintable(m.name + "." + c.name));
         QCOMPARE(ui.steps, (QStringList{"hide main window", "wait cursor", "splash: Fermeture de l'application",
                                         "hide splash", "normal cursor"}));

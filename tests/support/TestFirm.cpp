@@ -1,6 +1,6 @@
 #include "support/TestFirm.h"
 
-#include "shell/Passwords.h"
+#include "firm/Passwords.h"
 #include "store/FirmSetup.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,7 @@ namespace {
 // Hashing costs a few tenths of a second; every firm of a test run shares one hash.
 QString adminHash()
 {
-    static const QString hash = shell::hashPassword(TestFirm::adminPassword());
+    static const QString hash = firm::hashPassword(TestFirm::adminPassword());
     return hash;
 }
 

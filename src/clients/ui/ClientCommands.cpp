@@ -2,7 +2,7 @@
 
 #include "clients/RoutinesClients.h"
 #include "controls/NeoDlg.h"
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "store/StoreError.h"
 
 #include <QApplication>
@@ -29,14 +29,14 @@ bool askWarning(const QString &question)
 
 bool ConfirmClientNumberChange(QWidget *)
 {
-    if (!shell::session().currentUser.canWriteClients())
+    if (!firm::session().currentUser.canWriteClients())
         return false;
     return askWarning(QStringLiteral("Êtes-vous sûr de vouloir changer le numéro du client ?"));
 }
 
 bool ConfirmClientNameChange(ClientNameField field, QWidget *)
 {
-    if (!shell::session().currentUser.canWriteClients())
+    if (!firm::session().currentUser.canWriteClients())
         return false;
     return askWarning(field == ClientNameField::Nom
                           ? QStringLiteral("Êtes-vous sûr de vouloir changer le Nom du client ?")

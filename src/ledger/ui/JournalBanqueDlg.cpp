@@ -1,10 +1,10 @@
 #include "ledger/ui/JournalBanqueDlg.h"
 
 #include "controls/EditMask.h"
+#include "firm/Configuration.h"
+#include "firm/Session.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/Accounts.h"
-#include "shell/Configuration.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 
 #include <QButtonGroup>
@@ -170,7 +170,7 @@ TRechEcrJBDlg::TRechEcrJBDlg(store::Database &db, const QString &journal, QWidge
         accept();
     });
 
-    const double margin = shell::readUserOptions(m_db, shell::session().currentUser.userNumber).amountSearchMargin;
+    const double margin = firm::readUserOptions(m_db, firm::session().currentUser.userNumber).amountSearchMargin;
     m_margin->setText(QString::number(margin, 'f', 2));
 }
 
@@ -249,7 +249,7 @@ void TRechEcrJBDlg::done(int result)
     const double margin = m_margin->text().trimmed().toDouble(&ok);
     if (ok) {
         try {
-            shell::setAmountSearchMargin(m_db, shell::session().currentUser.userNumber, margin);
+            firm::setAmountSearchMargin(m_db, firm::session().currentUser.userNumber, margin);
         } catch (const store::StoreError &) {
             // The margin is only the user's preference: not keeping it never stops the
             // dialog from closing.
@@ -733,9 +733,9 @@ void openJournal(store::Database &db, JournalKind kind, QWidget *parent)
     QString account;
     switch (kind) {
     case JournalKind::Bank: account = chooseBankJournal(db, parent); break;
-    case JournalKind::Cash: account = shell::session().cashAccountNumber; break;
-    case JournalKind::Miscellaneous: account = shell::session().odJournalCode; break;
-    case JournalKind::Sales: account = shell::session().salesJournalCode; break;
+    case JournalKind::Cash: account = firm::session().cashAccountNumber; break;
+    case JournalKind::Miscellaneous: account = firm::session().odJournalCode; break;
+    case JournalKind::Sales: account = firm::session().salesJournalCode; break;
     }
     if (account.trimmed().isEmpty())
         return;

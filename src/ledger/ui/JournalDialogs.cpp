@@ -1,9 +1,9 @@
 #include "ledger/ui/JournalDialogs.h"
 
 #include "controls/NeoDlg.h"
+#include "firm/Configuration.h"
+#include "firm/Session.h"
 #include "receipts/Accounts.h"
-#include "shell/Configuration.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
 
@@ -124,7 +124,7 @@ QString chooseBankJournal(store::Database &db, QWidget *parent)
 {
     TSelJournalDlg dlg(QStringLiteral("Journaux"), QStringLiteral("Veuillez sélectionner un journal :"),
                        bankJournals(db), parent);
-    dlg.selectAccount(shell::defaultJournalAccount(db));
+    dlg.selectAccount(firm::defaultJournalAccount(db));
     return dlg.exec() == QDialog::Accepted ? dlg.chosenAccount() : QString();
 }
 
@@ -162,7 +162,7 @@ void TFrameSelJBqe::reload()
     m_combo->clear();
     for (const Journal &j : bankJournals(m_db))
         m_combo->addItem(j.account, j.account);
-    const int preset = m_combo->findData(shell::defaultJournalAccount(m_db).trimmed());
+    const int preset = m_combo->findData(firm::defaultJournalAccount(m_db).trimmed());
     if (preset >= 0)
         m_combo->setCurrentIndex(preset);
     updateState();
@@ -185,7 +185,7 @@ void TFrameSelJBqe::setCash(bool cash)
 QString TFrameSelJBqe::journalAccount() const
 {
     if (m_cash->isChecked())
-        return shell::session().cashAccountNumber;
+        return firm::session().cashAccountNumber;
     return m_combo->currentData().toString();
 }
 
@@ -196,7 +196,7 @@ void TFrameSelJBqe::pickJournal()
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QString account = dlg.chosenAccount();
-    if (store::equalsFrench(account, shell::session().cashAccountNumber)) {
+    if (store::equalsFrench(account, firm::session().cashAccountNumber)) {
         setCash(true);
         return;
     }
@@ -283,7 +283,7 @@ void TModifJournauxBanqueDlg::reload(const QString &keepAccount)
     m_loading = true;
     m_journals = journals(m_db);
     fillList(m_list, m_journals, true);
-    const QString defaultAccount = shell::defaultJournalAccount(m_db).trimmed();
+    const QString defaultAccount = firm::defaultJournalAccount(m_db).trimmed();
     const int defaultRow = rowOf(m_journals, defaultAccount);
     m_default->setText(defaultRow >= 0 ? defaultAccount + QStringLiteral(" ") + m_journals[size_t(defaultRow)].lib1
                                        : QString());
@@ -333,7 +333,7 @@ void TModifJournauxBanqueDlg::makeDefault()
         return;
     try {
         receipts::requireAccountingWrite();
-        shell::setDefaultJournal(m_db, m_journals[size_t(row)].serial);
+        firm::setDefaultJournal(m_db, m_journals[size_t(row)].serial);
         reload(m_selected->text());
     } catch (const store::StoreError &e) {
         showError(this, e.text());

@@ -1,9 +1,9 @@
 #include "policies/ui/GarDefFamProdDlg.h"
 
+#include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
 #include "reference/CodeTables.h"
 #include "reference/ui/ListWidgets.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
 #include "store/StoreError.h"
@@ -21,7 +21,7 @@ namespace {
 
 bool refusedToUser()
 {
-    if (reference::mayMaintainLists(shell::session().currentUser))
+    if (reference::mayMaintainLists(firm::session().currentUser))
         return false;
     reference::showError(reference::listsRefusedMessage());
     return true;

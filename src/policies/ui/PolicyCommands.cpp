@@ -1,9 +1,9 @@
 #include "policies/ui/PolicyCommands.h"
 
 #include "controls/NeoDlg.h"
+#include "firm/Session.h"
 #include "policies/DataModulePolices.h"
 #include "policies/RoutinesPolices.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -104,14 +104,14 @@ QString CreatePolicyCommand(store::Database &db, CreationOrigin origin, int clie
 
 bool ConfirmPolicyNumberChange(QWidget *)
 {
-    if (!shell::session().currentUser.canWritePolicies())
+    if (!firm::session().currentUser.canWritePolicies())
         return false;
     return askYesNo(QStringLiteral("Êtes-vous sûr de vouloir changer le numéro de la police ?"), NeoDlgType::Warning);
 }
 
 bool RenameCurrentPolicyCommand(TDataModulePolices &module, const QString &newNumber, QWidget *)
 {
-    if (!shell::session().currentUser.canWritePolicies())
+    if (!firm::session().currentUser.canWritePolicies())
         return false;
     store::Table &p = module.polices();
     if (!p.isOpen() || p.bookmark() < 0 || p.text(QStringLiteral("NUM_POLICE")) == newNumber.trimmed())

@@ -1,12 +1,12 @@
 #include "policies/ui/PolicyPage.h"
 
+#include "controls/ClickToEditField.h"
 #include "controls/DbControls.h"
 #include "controls/KestPanel.h"
+#include "firm/Configuration.h"
+#include "firm/Session.h"
 #include "policies/DataModulePolices.h"
 #include "policies/ui/PolicyCommands.h"
-#include "shell/Configuration.h"
-#include "shell/Session.h"
-#include "shell/ui/ClickToEditField.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
@@ -33,10 +33,10 @@ void fixedReadOnly(controls::DataControl *control)
     control->setDataReadOnly(true);
 }
 
-QStringList codesOf(const std::vector<shell::CodeLabel> &list)
+QStringList codesOf(const std::vector<firm::CodeLabel> &list)
 {
     QStringList codes;
-    for (const shell::CodeLabel &c : list)
+    for (const firm::CodeLabel &c : list)
         codes << c.code;
     return codes;
 }
@@ -44,7 +44,7 @@ QStringList codesOf(const std::vector<shell::CodeLabel> &list)
 }  // namespace
 
 TMDIChildPolices::TMDIChildPolices(TDataModulePolices &module, QWidget *parent)
-    : shell::TMDIChild(QStringLiteral("Polices"), parent), m_module(module)
+    : controls::TMDIChild(QStringLiteral("Polices"), parent), m_module(module)
 {
     setObjectName(QStringLiteral("MDIChildPolices"));
     setMode(2);
@@ -110,7 +110,7 @@ void TMDIChildPolices::build()
         c->setObjectName(QStringLiteral("DB") + field);
         c->setCharCase(controls::CharCase::Upper);
         try {
-            c->setChoices(codesOf(shell::parameterList(db, listName)));
+            c->setChoices(codesOf(firm::parameterList(db, listName)));
         } catch (const store::StoreError &) {
             // An unreadable list leaves the box to typing; the window shows what it can.
         }
@@ -121,7 +121,7 @@ void TMDIChildPolices::build()
     // Header and client.
     label(QStringLiteral("Numéro de Police"), 0, 0);
     auto *number = shown(kNumPolice);
-    m_numberField = new shell::ClickToEditField(number, this);
+    m_numberField = new controls::ClickToEditField(number, this);
     m_numberField->setUpperCase(true);
     m_numberField->confirm = [this] {
         return !m_module.polices().isEmpty() && ConfirmPolicyNumberChange(this);
@@ -244,7 +244,7 @@ void TMDIChildPolices::build()
 
 void TMDIChildPolices::applyAccess()
 {
-    controls::applyReadOnly(this, !shell::session().currentUser.canWritePolicies());
+    controls::applyReadOnly(this, !firm::session().currentUser.canWritePolicies());
 }
 
 QWidget *TMDIChildPolices::control(const QString &field) const

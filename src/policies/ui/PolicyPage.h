@@ -1,10 +1,10 @@
 #pragma once
 
-#include "shell/ui/ClientPage.h"
+#include "controls/MDIChild.h"
 
 #include <QString>
 
-namespace shell {
+namespace controls {
 class ClickToEditField;
 }
 
@@ -26,7 +26,7 @@ namespace policies::ui {
 // leaving that box renames the policy in every table that holds it. The client's names,
 // the family, company and product, "Modifiée le" and the computed amounts are shown only:
 // they change through their own commands (migration, the family's guarantees, ...).
-class TMDIChildPolices : public shell::TMDIChild
+class TMDIChildPolices : public controls::TMDIChild
 {
     Q_OBJECT
 
@@ -39,7 +39,7 @@ public:
     // The control of a policy field ("DB" + field), or of a field of the policy's client
     // ("DBCLIENT_" + field); nullptr when none.
     QWidget *control(const QString &field) const;
-    shell::ClickToEditField *numberField() const { return m_numberField; }
+    controls::ClickToEditField *numberField() const { return m_numberField; }
     QWidget *lowerArea() const { return m_lower; }
 
 private:
@@ -48,7 +48,7 @@ private:
     void rename(const QString &oldNumber, const QString &typed);
 
     TDataModulePolices &m_module;
-    shell::ClickToEditField *m_numberField = nullptr;
+    controls::ClickToEditField *m_numberField = nullptr;
     QWidget *m_lower = nullptr;
     bool m_applying = false;
 };

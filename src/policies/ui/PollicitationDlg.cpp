@@ -1,10 +1,10 @@
 #include "policies/ui/PollicitationDlg.h"
 
 #include "controls/NeoDlg.h"
+#include "firm/Session.h"
 #include "policies/Pollicitations.h"
 #include "reference/CodeTables.h"
 #include "reference/ui/ListWidgets.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Money.h"
 #include "store/StoreError.h"
@@ -30,7 +30,7 @@ const QString Code = QStringLiteral("CODE");
 
 bool refusedToUser()
 {
-    if (reference::mayMaintainLists(shell::session().currentUser))
+    if (reference::mayMaintainLists(firm::session().currentUser))
         return false;
     reference::showError(reference::listsRefusedMessage());
     return true;
@@ -49,7 +49,7 @@ TPollicitationDlg::TPollicitationDlg(store::Database &db, QWidget *parent)
     m_table = std::make_unique<store::Table>(db, QStringLiteral("codes_cab"), QStringLiteral("POLLICITATION"));
     m_table->setIndexName(QStringLiteral("NUM_SERIE"));
     const auto listsOnly = [](store::Table &) {
-        if (!reference::mayMaintainLists(shell::session().currentUser))
+        if (!reference::mayMaintainLists(firm::session().currentUser))
             throw store::refusal(reference::listsRefusedMessage());
     };
     m_table->beforePost = listsOnly;

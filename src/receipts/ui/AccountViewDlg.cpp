@@ -1,10 +1,10 @@
 #include "receipts/ui/AccountViewDlg.h"
 
 #include "controls/EditMask.h"
+#include "firm/Session.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/Accounts.h"
 #include "receipts/ui/GridCells.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/Table.h"
 
@@ -161,7 +161,7 @@ void TVisuComptesDlg::build()
     m_margin = new QLineEdit(searchBox);
     m_margin->setObjectName(QStringLiteral("EditMarge"));
     m_margin->setFixedWidth(60);
-    m_margin->setText(amountSearchMargin(m_db, shell::session().currentUser.userNumber).toString(2));
+    m_margin->setText(amountSearchMargin(m_db, firm::session().currentUser.userNumber).toString(2));
     m_searchButton = new QPushButton(QStringLiteral("Rechercher"), searchBox);
     m_searchButton->setObjectName(QStringLiteral("ButtonRechercher"));
     s->addWidget(m_byNumber, 0, 0);
@@ -363,7 +363,7 @@ void TVisuComptesDlg::done(int result)
     const QString marginText = QString(m_margin->text().trimmed()).replace(QLatin1Char(','), QLatin1Char('.'));
     if (const std::optional<Money> margin = Money::parse(marginText); margin && !margin->isNegative()) {
         try {
-            saveAmountSearchMargin(m_db, shell::session().currentUser.userNumber, *margin);
+            saveAmountSearchMargin(m_db, firm::session().currentUser.userNumber, *margin);
         } catch (const store::StoreError &) {
             // The margin is a convenience: a failure to keep it does not stop the closing.
         }

@@ -1,9 +1,9 @@
 #include "receipts/ui/ReceiptSearchDlg.h"
 
+#include "firm/Session.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/AccountView.h"
 #include "receipts/ui/GridCells.h"
-#include "shell/Session.h"
 #include "store/StoreError.h"
 
 #include <QGridLayout>
@@ -57,7 +57,7 @@ TReceiptSearchDlg::TReceiptSearchDlg(store::Database &db, QWidget *parent) : QDi
     m_margin = new QLineEdit(searchBox);
     m_margin->setObjectName(QStringLiteral("EditMarge"));
     m_margin->setFixedWidth(60);
-    m_margin->setText(amountSearchMargin(m_db, shell::session().currentUser.userNumber).toString(2));
+    m_margin->setText(amountSearchMargin(m_db, firm::session().currentUser.userNumber).toString(2));
     m_search = new QLineEdit(searchBox);
     m_search->setObjectName(QStringLiteral("EditRecherche"));
     m_search->setMaxLength(20);
@@ -198,7 +198,7 @@ void TReceiptSearchDlg::done(int result)
 {
     if (const std::optional<Money> margin = typedAmount(m_margin); margin && !margin->isNegative()) {
         try {
-            saveAmountSearchMargin(m_db, shell::session().currentUser.userNumber, *margin);
+            saveAmountSearchMargin(m_db, firm::session().currentUser.userNumber, *margin);
         } catch (const store::StoreError &) {
             // The margin is a convenience: a failure to keep it does not stop the closing.
         }

@@ -1,7 +1,7 @@
 #include "reference/ui/ListDialogs.h"
 
+#include "firm/Session.h"
 #include "reference/CodeTables.h"
-#include "shell/Session.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -21,7 +21,7 @@ namespace {
 // Access is checked where the dialog opens, whatever opened it.
 bool refusedToUser()
 {
-    if (mayMaintainLists(shell::session().currentUser))
+    if (mayMaintainLists(firm::session().currentUser))
         return false;
     showError(listsRefusedMessage());
     return true;

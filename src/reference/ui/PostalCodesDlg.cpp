@@ -1,7 +1,7 @@
 #include "reference/ui/PostalCodesDlg.h"
 
+#include "firm/Session.h"
 #include "reference/ui/ListWidgets.h"
-#include "shell/Session.h"
 #include "store/PostalCodes.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -170,14 +170,14 @@ int PostalCodesDlg::selectedEntry() const
 
 int PostalCodesDlg::exec()
 {
-    m_ok->setEnabled(shell::session().currentUser.canWriteClients());
+    m_ok->setEnabled(firm::session().currentUser.canWriteClients());
     return QDialog::exec();
 }
 
 void PostalCodesDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_ok->setEnabled(shell::session().currentUser.canWriteClients());
+    m_ok->setEnabled(firm::session().currentUser.canWriteClients());
     switch (m_preset) {
     case Preset::Town:
         EditVilleEnter();
@@ -323,7 +323,7 @@ PostalCheck choosePostalEntry(PostalCodesDlg &dialog)
 
 void writeTownAndCode(store::Table &record, const AddressFields &fields, const TownAndCode &value)
 {
-    if (!shell::session().currentUser.canWriteClients())
+    if (!firm::session().currentUser.canWriteClients())
         throw store::refusal(QStringLiteral("Vos droits d'accès ne permettent pas de modifier cette fiche."));
     const bool wasBrowsing = record.state() == store::Table::State::Browse;
     try {
@@ -342,7 +342,7 @@ void writeTownAndCode(store::Table &record, const AddressFields &fields, const T
 bool checkTownField(PostalCodesDlg &dialog, const store::PostalCodes &list, store::Table &record,
                     const AddressFields &fields)
 {
-    if (!shell::session().currentUser.canWriteClients())
+    if (!firm::session().currentUser.canWriteClients())
         return false;
     return writeChecked(record, fields, checkTypedTown(dialog, list, record.text(fields.townField)));
 }
@@ -350,7 +350,7 @@ bool checkTownField(PostalCodesDlg &dialog, const store::PostalCodes &list, stor
 bool checkCodeField(PostalCodesDlg &dialog, const store::PostalCodes &list, store::Table &record,
                     const AddressFields &fields)
 {
-    if (!shell::session().currentUser.canWriteClients())
+    if (!firm::session().currentUser.canWriteClients())
         return false;
     return writeChecked(record, fields, checkTypedCode(dialog, list, record.text(fields.codeField)));
 }

@@ -1,6 +1,6 @@
 #include "shell/ui/ChangeUser.h"
 
-#include "shell/Users.h"
+#include "firm/Users.h"
 #include "shell/ui/LoginDlg.h"
 #include "store/Database.h"
 
@@ -17,26 +17,26 @@ void run(const F &action, Args &&...args)
 }
 }  // namespace
 
-void applyUserAccess(const CurrentUser &user, const UserAccessActions &actions, AccessMoment moment)
+void applyUserAccess(const firm::CurrentUser &user, const UserAccessActions &actions, AccessMoment moment)
 {
     const bool changeOfUser = moment == AccessMoment::ChangeOfUser;
 
     run(actions.enableAdministratorMenus, user.administrator);
-    run(actions.showBonusHistoryAdd, user.policies == AccessLevel::Total);
+    run(actions.showBonusHistoryAdd, user.policies == firm::AccessLevel::Total);
     run(actions.applyColourScheme);
 
-    if (user.clients != AccessLevel::Total)
+    if (user.clients != firm::AccessLevel::Total)
         run(actions.makeClientWindowsReadOnly);
     else if (changeOfUser)
         run(actions.makeClientWindowEditable);
 
-    if (user.policies != AccessLevel::Total)
+    if (user.policies != firm::AccessLevel::Total)
         run(actions.setPolicyWindowReadOnly, true);
     else if (changeOfUser)
         run(actions.setPolicyWindowReadOnly, false);
 
     // Last of the menus: it decides Compta whatever the administrator flag said.
-    run(actions.enableAccountingMenus, user.accounting == AccessLevel::Total);
+    run(actions.enableAccountingMenus, user.accounting == firm::AccessLevel::Total);
 
     if (changeOfUser)
         run(actions.refreshClientScreens);
@@ -46,18 +46,18 @@ bool changeUser(TLoginDlg &loginDialog, const UserAccessActions &actions)
 {
     if (loginDialog.exec() != QDialog::Accepted)
         return false;
-    applyUserAccess(session().currentUser, actions, AccessMoment::ChangeOfUser);
+    applyUserAccess(firm::session().currentUser, actions, AccessMoment::ChangeOfUser);
     return true;
 }
 
 bool changeWelcomeMessage(store::Database &db, QWidget *parent)
 {
-    if (!session().currentUser.administrator) {
+    if (!firm::session().currentUser.administrator) {
         UserPrompts::error(parent, QStringLiteral("Seul un administrateur peut changer le message d'accueil."));
         return false;
     }
     try {
-        const QString current = welcomeMessage(db);
+        const QString current = firm::welcomeMessage(db);
         QInputDialog box(parent);
         box.setObjectName(QStringLiteral("InputMessageAccueil"));
         box.setWindowTitle(QStringLiteral("Entrez le nouveau message"));
@@ -70,7 +70,7 @@ bool changeWelcomeMessage(store::Database &db, QWidget *parent)
         box.setCancelButtonText(QStringLiteral("Annuler"));
         if (box.exec() != QDialog::Accepted)
             return false;
-        setWelcomeMessage(db, box.textValue());
+        firm::setWelcomeMessage(db, box.textValue());
         return true;
     } catch (const store::StoreError &e) {
         UserPrompts::error(parent, e.text());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Session.h"
+#include "firm/Session.h"
 
 #include <functional>
 
@@ -51,7 +51,7 @@ enum class AccessMoment {
 // likewise for the policy window; the accounting menus (accounting "Total" only, at
 // start-up as at a change of user); at a change of user, the client screens re-read.
 // "Aucun" restricts at least as much as "Lecture seule".
-void applyUserAccess(const CurrentUser &user, const UserAccessActions &actions, AccessMoment moment);
+void applyUserAccess(const firm::CurrentUser &user, const UserAccessActions &actions, AccessMoment moment);
 
 // "&Changement d'utilisateur": shows the login dialog again. When it closes with OK the
 // session holds the new user and their rights are applied; cancelled (or closed after

@@ -39,9 +39,9 @@ const char *const WatchedProperty = "ardaneFormatsWatched";
 
 const QString MainWindowName = QStringLiteral("MainFormArdo");
 
-ColourScheme &schemeInForce()
+firm::ColourScheme &schemeInForce()
 {
-    static ColourScheme scheme = ColourScheme::fromCodes(defaultColourCodes());
+    static firm::ColourScheme scheme = firm::ColourScheme::fromCodes(firm::defaultColourCodes());
     return scheme;
 }
 
@@ -164,7 +164,7 @@ HoverFilter *hoverFilter()
     return filter;
 }
 
-void colourLabel(QLabel *label, const ColourScheme &scheme)
+void colourLabel(QLabel *label, const firm::ColourScheme &scheme)
 {
     if (label->property(ClickableProperty).toBool())
         setClickableLabel(label);
@@ -190,7 +190,7 @@ void colourLabel(QLabel *label, const ColourScheme &scheme)
     label->setAutoFillBackground(false);
 }
 
-void colourEditBox(QWidget *w, const ColourScheme &scheme)
+void colourEditBox(QWidget *w, const firm::ColourScheme &scheme)
 {
     QPalette p = w->palette();
     setRole(p, QPalette::Text, scheme.edit, EnabledGroups);
@@ -214,7 +214,7 @@ void colourBackground(QWidget *w, const QColor &colour)
         w->setAutoFillBackground(true);
 }
 
-void colourGrid(QWidget *w, const ColourScheme &scheme)
+void colourGrid(QWidget *w, const firm::ColourScheme &scheme)
 {
     QPalette p = w->palette();
     setRole(p, QPalette::Base, scheme.panels, AllGroups);
@@ -228,7 +228,7 @@ void colourGrid(QWidget *w, const ColourScheme &scheme)
     w->setPalette(p);
 }
 
-void visit(QWidget *w, const ColourScheme &scheme, bool isForm)
+void visit(QWidget *w, const firm::ColourScheme &scheme, bool isForm)
 {
     if (!isForm && (w->isWindow() || w->property(KeepColoursProperty).toBool()))
         return;
@@ -263,13 +263,13 @@ void reformatNumberText(QLineEdit *edit)
     if (format.isEmpty() || text.isEmpty())
         return;
     QString number = text;
-    if (format == PercentFormat && number.endsWith(QLatin1Char('%')))
+    if (format == firm::PercentFormat && number.endsWith(QLatin1Char('%')))
         number.chop(1);
     bool ok = false;
     number.trimmed().toDouble(&ok);
     if (!ok)
         return;   // not a number under "." as separator: left for the user to correct
-    const QString shown = formatDisplayValue(format, number.trimmed());
+    const QString shown = firm::formatDisplayValue(format, number.trimmed());
     if (shown != edit->text())
         edit->setText(shown);
 }
@@ -282,15 +282,15 @@ void applyFieldFormat(QWidget *w)
     QString format;
     QString mask;
     if (kind == QLatin1String("float"))
-        format = AmountFormat;
+        format = firm::AmountFormat;
     else if (kind == QLatin1String("percent"))
-        format = PercentFormat;
+        format = firm::PercentFormat;
     else if (kind == QLatin1String("twodigits"))
-        format = TwoDigitFormat;
+        format = firm::TwoDigitFormat;
     else if (kind == QLatin1String("date"))
-        mask = DateEditMask;
+        mask = firm::DateEditMask;
     else if (kind == QLatin1String("phone"))
-        mask = PhoneEditMask;
+        mask = firm::PhoneEditMask;
     else
         return;
 
@@ -303,9 +303,9 @@ void applyFieldFormat(QWidget *w)
         return;
     }
     if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
-        if (!format.isEmpty() && format != TwoDigitFormat)
+        if (!format.isEmpty() && format != firm::TwoDigitFormat)
             spin->setDecimals(2);
-        if (format == PercentFormat)
+        if (format == firm::PercentFormat)
             spin->setSuffix(QStringLiteral("%"));
         return;
     }
@@ -405,18 +405,18 @@ public:
 
 }  // namespace
 
-const ColourScheme &currentColourScheme()
+const firm::ColourScheme &currentColourScheme()
 {
     return schemeInForce();
 }
 
-void setCurrentColourScheme(const ColourScheme &scheme)
+void setCurrentColourScheme(const firm::ColourScheme &scheme)
 {
     schemeInForce() = scheme;
     ++schemeGeneration();
 }
 
-QColor formBackground(const QString &formName, const ColourScheme &scheme)
+QColor formBackground(const QString &formName, const firm::ColourScheme &scheme)
 {
     if (formName == QLatin1String("MDIChildClients"))
         return scheme.clientWindow;
@@ -427,7 +427,7 @@ QColor formBackground(const QString &formName, const ColourScheme &scheme)
     return scheme.windows;
 }
 
-void applyColourScheme(QWidget *form, const ColourScheme &scheme)
+void applyColourScheme(QWidget *form, const firm::ColourScheme &scheme)
 {
     if (!form)
         return;
@@ -438,7 +438,7 @@ void applyColourScheme(QWidget *form, const ColourScheme &scheme)
         form->setProperty(GenerationProperty, QVariant());
 }
 
-void applyColourSchemeToAllForms(const ColourScheme &scheme)
+void applyColourSchemeToAllForms(const firm::ColourScheme &scheme)
 {
     setCurrentColourScheme(scheme);
     const QWidgetList windows = QApplication::topLevelWidgets();

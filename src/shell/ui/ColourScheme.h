@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Configuration.h"
+#include "firm/Configuration.h"
 
 #include <QColor>
 #include <QString>
@@ -59,19 +59,19 @@ class QWidget;
 namespace shell {
 
 // The scheme in force for the current user (the delivered colours until one is set).
-const ColourScheme &currentColourScheme();
-void setCurrentColourScheme(const ColourScheme &scheme);
+const firm::ColourScheme &currentColourScheme();
+void setCurrentColourScheme(const firm::ColourScheme &scheme);
 
 // The background a form takes, by its objectName.
-QColor formBackground(const QString &formName, const ColourScheme &scheme);
+QColor formBackground(const QString &formName, const firm::ColourScheme &scheme);
 
 // Colours one form: its widgets depth first (a widget's children before the widget), then
 // the form itself, each repainted.
-void applyColourScheme(QWidget *form, const ColourScheme &scheme);
+void applyColourScheme(QWidget *form, const firm::ColourScheme &scheme);
 
 // Makes `scheme` the current one and colours every form of the application: every window
 // but the main window, and the record windows inside the main window.
-void applyColourSchemeToAllForms(const ColourScheme &scheme);
+void applyColourSchemeToAllForms(const firm::ColourScheme &scheme);
 
 // From now on, a window (or record window) that is shown for the first time, or for the
 // first time since the scheme changed, is coloured with the current scheme and gets its

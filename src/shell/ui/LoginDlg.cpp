@@ -1,8 +1,8 @@
 #include "shell/ui/LoginDlg.h"
 
 #include "controls/NeoDlg.h"
-#include "shell/Session.h"
-#include "shell/Users.h"
+#include "firm/Session.h"
+#include "firm/Users.h"
 #include "store/Database.h"
 
 #include <QDialogButtonBox>
@@ -93,7 +93,7 @@ void TLoginDlg::showEvent(QShowEvent *event)
     m_failedAttempts = 0;
     // The message may have been changed since the dialog was last shown.
     try {
-        m_message->setPlainText(welcomeMessage(m_db));
+        m_message->setPlainText(firm::welcomeMessage(m_db));
     } catch (const store::StoreError &) {
         // A missing message is no reason to keep anybody out: the memo stays as it was.
     }
@@ -103,15 +103,15 @@ void TLoginDlg::showEvent(QShowEvent *event)
 
 void TLoginDlg::ButtonOKClick()
 {
-    std::optional<CurrentUser> user;
+    std::optional<firm::CurrentUser> user;
     try {
-        user = checkLogin(m_db, m_user->text(), m_password->text(), session().currentUser);
+        user = firm::checkLogin(m_db, m_user->text(), m_password->text(), firm::session().currentUser);
     } catch (const store::StoreError &e) {
         UserPrompts::error(this, e.text());
         return;
     }
     if (user) {
-        session().currentUser = *user;
+        firm::session().currentUser = *user;
         m_db.setUserName(user->userName);
         // The name stays for the next time; the password does not outlive the login.
         m_password->clear();

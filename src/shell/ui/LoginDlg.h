@@ -24,7 +24,7 @@ struct UserPrompts {
 // "Ardane - Connexion": the user name, the password and the administrator's message.
 // Created once and kept for the run: it is shown at start-up and again on each change of
 // user, and the user box keeps what was typed the previous time. "OK" checks the login;
-// a success replaces shell::session().currentUser (and the database's stamp name) and
+// a success replaces firm::session().currentUser (and the database's stamp name) and
 // closes with Accepted; the third failure since the dialog was shown closes it as
 // cancelled, leaving the session's user as it was.
 class TLoginDlg : public QDialog

@@ -1,29 +1,29 @@
 #include "shell/ui/MainFormArdo.h"
 
-#include "shell/Session.h"
-#include "shell/ui/ClientPage.h"
 #include "clients/DataModuleClients.h"
+#include "clients/RoutinesClients.h"
+#include "clients/ui/ClientPage.h"
 #include "clients/ui/CreateClientDlg.h"
 #include "controls/DataControl.h"
-#include "store/Table.h"
-#include "shell/ui/MenuTree.h"
-#include "shell/ui/OptionsDlg.h"
-#include "clients/RoutinesClients.h"
+#include "firm/Session.h"
 #include "ledger/BookCheck.h"
 #include "ledger/ui/JournalBanqueDlg.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "ledger/ui/JournalPrintDlg.h"
-#include "printing/ui/PrinterSetup.h"
-#include "receipts/ui/AccountViewDlg.h"
-#include "policies/ui/NoReceiptPrint.h"
 #include "policies/DataModulePolices.h"
 #include "policies/ui/GarDefFamProdDlg.h"
+#include "policies/ui/NoReceiptPrint.h"
+#include "policies/ui/PolSansQuittDlg.h"
 #include "policies/ui/PolicyCommands.h"
 #include "policies/ui/PolicyPage.h"
-#include "policies/ui/PolSansQuittDlg.h"
 #include "policies/ui/PollicitationDlg.h"
+#include "printing/ui/PrinterSetup.h"
+#include "receipts/ui/AccountViewDlg.h"
 #include "reference/ui/ListDialogs.h"
+#include "shell/ui/MenuTree.h"
+#include "shell/ui/OptionsDlg.h"
 #include "store/Database.h"
+#include "store/Table.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,7 +83,7 @@ TMainFormArdo::TMainFormArdo(store::Database &db, QWidget *parent)
     buildToolBar();
     connectCommands();
     applyAccessLevels();
-    session().activeMode = 0;   // until the window is first shown
+    firm::session().activeMode = 0;   // until the window is first shown
 
     if (const QScreen *s = screen()) {
         const QRect area = s->availableGeometry();
@@ -161,13 +161,13 @@ void TMainFormArdo::connectCommands()
     // The archive entry names the record kind in front, and only clients and policies.
     connect(menu(QStringLiteral("Archives")), &QMenu::aboutToShow, this, [this] {
         QAction *archive = action(QStringLiteral("archiveCurrent"));
-        const int mode = session().activeMode;
+        const int mode = firm::session().activeMode;
         archive->setVisible(mode == 1 || mode == 2);
         archive->setText(mode == 2 ? QStringLiteral("&Archiver la Police actuelle")
                                    : QStringLiteral("&Archiver le Client actuel"));
     });
     command("bankJournalSettings", [this] {
-        if (!session().currentUser.canWriteAccounting()) {
+        if (!firm::session().currentUser.canWriteAccounting()) {
             QMessageBox::warning(this, kTitle, QStringLiteral("Accès à la comptabilité interdit."));
             return;
         }
@@ -199,9 +199,9 @@ QMenu *TMainFormArdo::menu(const QString &objectName) const
 
 void TMainFormArdo::applyAccessLevels()
 {
-    const CurrentUser &user = session().currentUser;
+    const firm::CurrentUser &user = firm::session().currentUser;
     const bool administrator = user.administrator;
-    const bool fullAccounting = user.accounting == AccessLevel::Total;
+    const bool fullAccounting = user.accounting == firm::AccessLevel::Total;
 
     action(QStringLiteral("Administration"))->setEnabled(administrator);
     action(QStringLiteral("ListesEtCodes"))->setEnabled(administrator);
@@ -277,7 +277,7 @@ void TMainFormArdo::changeUser()
     // A cancelled change leaves the user as it was; applying the same rights is harmless.
     applyAccessLevels();
     // A new user without access to the policies does not keep a policy in front.
-    if (session().activeMode == 2 && session().currentUser.policies == AccessLevel::None)
+    if (firm::session().activeMode == 2 && firm::session().currentUser.policies == firm::AccessLevel::None)
         changeMode(1);
     updateToolBar();
 }
@@ -285,14 +285,14 @@ void TMainFormArdo::changeUser()
 void TMainFormArdo::manageAccounts()
 {
     // Checked here too: the menu is not the only way to trigger an action.
-    if (!session().currentUser.administrator || !onManageAccounts)
+    if (!firm::session().currentUser.administrator || !onManageAccounts)
         return;
     onManageAccounts();
 }
 
 void TMainFormArdo::changeWelcomeMessage()
 {
-    if (!session().currentUser.administrator || !onChangeWelcomeMessage)
+    if (!firm::session().currentUser.administrator || !onChangeWelcomeMessage)
         return;
     onChangeWelcomeMessage();
 }
@@ -310,7 +310,7 @@ void TMainFormArdo::startReportGenerator()
 
 void TMainFormArdo::checkBooks()
 {
-    if (!session().currentUser.canReadAccounting()) {
+    if (!firm::session().currentUser.canReadAccounting()) {
         QMessageBox::warning(this, kTitle, QStringLiteral("Accès à la comptabilité interdit."));
         return;
     }
@@ -457,7 +457,7 @@ void TMainFormArdo::updateToolBar()
     store::Table *table = m_activeChild ? m_activeChild->mainTable() : nullptr;
     for (const char *name : {"NavFirst", "NavPrior", "NavNext", "NavLast"})
         action(QString::fromLatin1(name))->setEnabled(table != nullptr);
-    const CurrentUser &user = session().currentUser;
+    const firm::CurrentUser &user = firm::session().currentUser;
     const bool clientsMode = m_activeChild && m_activeChild == m_clientsChild;
     const bool policiesMode = m_activeChild && m_activeChild == m_policiesChild;
     action(QStringLiteral("ButtonClients"))->setEnabled(m_clientsChild != nullptr);
@@ -527,7 +527,7 @@ bool TMainFormArdo::changeMode(int mode)
     TMDIChild *target = mode == 1 ? static_cast<TMDIChild *>(m_clientsChild) : mode == 2 ? m_policiesChild : nullptr;
     if (!target)
         return false;
-    if (mode == 2 && session().currentUser.policies == AccessLevel::None) {
+    if (mode == 2 && firm::session().currentUser.policies == firm::AccessLevel::None) {
         QMessageBox::critical(this, kTitle, QStringLiteral("Accès au fichier polices interdit."));
         return false;
     }
@@ -539,7 +539,7 @@ bool TMainFormArdo::changeMode(int mode)
         enterPolicyMode();
     showChild(target);
     activateChild(target);
-    session().activeMode = mode;
+    firm::session().activeMode = mode;
     updateToolBar();
     return true;
 }
@@ -628,7 +628,7 @@ void TMainFormArdo::rebuildSortMenu(TMDIChild *child)
 {
     QMenu *sortMenu = menu(QStringLiteral("OrdreDeTri"));
     sortMenu->clear();
-    for (const SortOrder &order : child->sortOrders) {
+    for (const controls::SortOrder &order : child->sortOrders) {
         QAction *entry = sortMenu->addAction(order.caption);
         entry->setCheckable(true);
         entry->setChecked(order.caption == child->currentOrder);
@@ -644,7 +644,7 @@ void TMainFormArdo::OnTriClick(QAction *entry)
         return;
     const QString caption = entry->text().remove(QLatin1Char('&'));
     QString fields;
-    for (const SortOrder &order : child->sortOrders)
+    for (const controls::SortOrder &order : child->sortOrders)
         if (order.caption == caption)
             fields = order.indexFields;
     for (QAction *a : menu(QStringLiteral("OrdreDeTri"))->actions())
@@ -781,7 +781,7 @@ bool TMainFormArdo::simplePolicySearch(const QString &text)
     }
     const QString caption = QString::fromUtf8(search->order);
     QString indexFields;
-    for (const SortOrder &order : child->sortOrders)
+    for (const controls::SortOrder &order : child->sortOrders)
         if (order.caption == caption)
             indexFields = order.indexFields;
     const QStringList before = policy.orderFields();
@@ -824,7 +824,7 @@ QVariant TMainFormArdo::clientOfNearestPolicy(const QString &field, const QStrin
 void TMainFormArdo::insertRecord()
 {
     if (m_activeChild && m_activeChild == m_policiesChild && m_policyModule) {
-        if (!session().currentUser.canWritePolicies())
+        if (!firm::session().currentUser.canWritePolicies())
             return;
         leaveChild(m_activeChild);
         store::Table &policy = m_policyModule->polices();
@@ -843,7 +843,7 @@ void TMainFormArdo::insertRecord()
     }
     if (!m_activeChild || m_activeChild != m_clientsChild || !m_clientModule)
         return;
-    if (!session().currentUser.canWriteClients())
+    if (!firm::session().currentUser.canWriteClients())
         return;
     leaveChild(m_activeChild);
     int existing = -1;
@@ -867,7 +867,7 @@ namespace shell {
 void TMainFormArdo::migratePolicy()
 {
     if (!m_policyModule || !m_activeChild || m_activeChild != m_policiesChild
-        || !session().currentUser.canWritePolicies())
+        || !firm::session().currentUser.canWritePolicies())
         return;
     leaveChild(m_activeChild);
     store::Table &policy = m_policyModule->polices();

@@ -27,10 +27,17 @@ namespace store {
 class Database;
 }
 
+namespace controls {
+class TMDIChild;
+}
+namespace clients::ui {
+class TMDIChildClients;
+}
+
 namespace shell {
 
-class TMDIChild;
-class TMDIChildClients;
+using controls::TMDIChild;
+using clients::ui::TMDIChildClients;
 
 // The main window: a fixed 800 × 599 frame titled "Ardane", with the full menu bar, a
 // status bar showing the hint of what the mouse is on, and a stack of pages where the

@@ -1,7 +1,7 @@
 #include "shell/ui/OptionsDlg.h"
 
 #include "controls/NeoDlg.h"
-#include "shell/Session.h"
+#include "firm/Session.h"
 #include "shell/ui/ColourScheme.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
@@ -45,8 +45,8 @@ constexpr int CustomEntryRole = Qt::UserRole + 1;
 // unsigned, an RGB value with stray high bits).
 std::int64_t normalisedCode(std::int64_t code)
 {
-    if (isSystemColourCode(code))
-        return systemColourCode(int(code & 0xFF));
+    if (firm::isSystemColourCode(code))
+        return firm::systemColourCode(int(code & 0xFF));
     const std::uint32_t value = std::uint32_t(code & 0xFFFFFFFF);
     return (value >> 24) == 0 ? std::int64_t(value) : code;
 }
@@ -54,7 +54,7 @@ std::int64_t normalisedCode(std::int64_t code)
 QIcon swatch(std::int64_t code)
 {
     QPixmap pixmap(24, 12);
-    const QColor colour = colourFromCode(code);
+    const QColor colour = firm::colourFromCode(code);
     pixmap.fill(colour.isValid() ? colour : QColor(Qt::white));
     QPainter painter(&pixmap);
     painter.setPen(QColor(0x80, 0x80, 0x80));
@@ -66,20 +66,20 @@ QIcon swatch(std::int64_t code)
 
 // The pickers in the order the page lists them, each with its caption.
 struct PickerPlace {
-    SchemeColour colour;
+    firm::SchemeColour colour;
     const char *caption;
 };
 const PickerPlace PickerPlaces[] = {
-    {SchemeColour::Labels, "Labels"},
-    {SchemeColour::LabelBackground, "Fond"},
-    {SchemeColour::Edit, "Zones d'édition"},
-    {SchemeColour::EditBackground, "Fond"},
-    {SchemeColour::Panels, "Panels"},
-    {SchemeColour::SelectedRow, "Lignes sélectionnées"},
-    {SchemeColour::ClientWindow, "Fenêtre Clients"},
-    {SchemeColour::PolicyWindow, "Fenêtre Polices"},
-    {SchemeColour::ClaimWindow, "Fenêtre Sinistres"},
-    {SchemeColour::Windows, "Fenêtres autres"},
+    {firm::SchemeColour::Labels, "Labels"},
+    {firm::SchemeColour::LabelBackground, "Fond"},
+    {firm::SchemeColour::Edit, "Zones d'édition"},
+    {firm::SchemeColour::EditBackground, "Fond"},
+    {firm::SchemeColour::Panels, "Panels"},
+    {firm::SchemeColour::SelectedRow, "Lignes sélectionnées"},
+    {firm::SchemeColour::ClientWindow, "Fenêtre Clients"},
+    {firm::SchemeColour::PolicyWindow, "Fenêtre Polices"},
+    {firm::SchemeColour::ClaimWindow, "Fenêtre Sinistres"},
+    {firm::SchemeColour::Windows, "Fenêtres autres"},
 };
 
 QPushButton *dialogButton(const QString &caption, const char *name, QWidget *parent)
@@ -104,7 +104,7 @@ bool denied(QWidget *parent, bool allowed, const QString &message)
 
 void showOptionsDialog(store::Database &db, QWidget *parent)
 {
-    const int user = session().currentUser.userNumber;
+    const int user = firm::session().currentUser.userNumber;
     if (user <= 0)
         return;   // nobody logged in: no options to show
     try {
@@ -117,11 +117,11 @@ void showOptionsDialog(store::Database &db, QWidget *parent)
 
 void editPaymentTolerance(store::Database &db, QWidget *parent)
 {
-    if (denied(parent, canEditPaymentTolerance(session().currentUser),
+    if (denied(parent, firm::canEditPaymentTolerance(firm::session().currentUser),
                QStringLiteral("Accès à la comptabilité interdit.")))
         return;
     try {
-        const QString current = paymentToleranceText(readConfiguration(db).paymentTolerance);
+        const QString current = firm::paymentToleranceText(firm::readConfiguration(db).paymentTolerance);
         QInputDialog box(parent);
         box.setObjectName(QStringLiteral("ToleranceDlg"));
         box.setInputMode(QInputDialog::TextInput);
@@ -132,7 +132,7 @@ void editPaymentTolerance(store::Database &db, QWidget *parent)
         box.setCancelButtonText(QStringLiteral("Annuler"));
         if (box.exec() != QDialog::Accepted)
             return;   // the tolerance stays as it was
-        storePaymentTolerance(db, box.textValue());
+        firm::storePaymentTolerance(db, box.textValue());
     } catch (const store::StoreError &e) {
         OptionsPrompts::error(parent, e.text());
     }
@@ -140,7 +140,7 @@ void editPaymentTolerance(store::Database &db, QWidget *parent)
 
 bool showPolicyLabelsDialog(store::Database &db, QWidget *parent)
 {
-    if (denied(parent, session().currentUser.administrator, QStringLiteral("Accès réservé à l'administrateur.")))
+    if (denied(parent, firm::session().currentUser.administrator, QStringLiteral("Accès réservé à l'administrateur.")))
         return false;
     try {
         TLabelsPolicesDlg dialog(db, parent);
@@ -153,10 +153,10 @@ bool showPolicyLabelsDialog(store::Database &db, QWidget *parent)
 
 void applyUserColourScheme(store::Database &db)
 {
-    const int user = session().currentUser.userNumber;
+    const int user = firm::session().currentUser.userNumber;
     try {
-        applyColourSchemeToAllForms(readColourScheme(db, user));
-        Q_EMIT optionsEvents().userOptionsChanged(readUserOptions(db, user));
+        applyColourSchemeToAllForms(firm::readColourScheme(db, user));
+        Q_EMIT optionsEvents().userOptionsChanged(firm::readUserOptions(db, user));
     } catch (const store::StoreError &e) {
         // The screens keep the colours they have.
         OptionsPrompts::error(nullptr, e.text());
@@ -191,18 +191,18 @@ const QList<ColourPicker::Named> &ColourPicker::namedColours()
         {QStringLiteral("Rose pâle"), 0xF7EAE6},
         {QStringLiteral("Crème"), 0xFFFBF0},
         // The desktop's colours: they follow its theme.
-        {QStringLiteral("Fond des fenêtres"), systemColourCode(15)},
-        {QStringLiteral("Fond des zones de saisie"), systemColourCode(5)},
-        {QStringLiteral("Texte des fenêtres"), systemColourCode(8)},
-        {QStringLiteral("Texte des boutons"), systemColourCode(18)},
-        {QStringLiteral("Texte grisé"), systemColourCode(17)},
-        {QStringLiteral("Sélection"), systemColourCode(13)},
-        {QStringLiteral("Texte sélectionné"), systemColourCode(14)},
-        {QStringLiteral("Fond des info-bulles"), systemColourCode(24)},
-        {QStringLiteral("Texte des info-bulles"), systemColourCode(23)},
-        {QStringLiteral("Espace de travail"), systemColourCode(12)},
-        {QStringLiteral("Ombre"), systemColourCode(16)},
-        {QStringLiteral("Lumière"), systemColourCode(20)},
+        {QStringLiteral("Fond des fenêtres"), firm::systemColourCode(15)},
+        {QStringLiteral("Fond des zones de saisie"), firm::systemColourCode(5)},
+        {QStringLiteral("Texte des fenêtres"), firm::systemColourCode(8)},
+        {QStringLiteral("Texte des boutons"), firm::systemColourCode(18)},
+        {QStringLiteral("Texte grisé"), firm::systemColourCode(17)},
+        {QStringLiteral("Sélection"), firm::systemColourCode(13)},
+        {QStringLiteral("Texte sélectionné"), firm::systemColourCode(14)},
+        {QStringLiteral("Fond des info-bulles"), firm::systemColourCode(24)},
+        {QStringLiteral("Texte des info-bulles"), firm::systemColourCode(23)},
+        {QStringLiteral("Espace de travail"), firm::systemColourCode(12)},
+        {QStringLiteral("Ombre"), firm::systemColourCode(16)},
+        {QStringLiteral("Lumière"), firm::systemColourCode(20)},
     };
     return named;
 }
@@ -248,7 +248,7 @@ void ColourPicker::setColourCode(std::int64_t code)
         }
     }
     // A colour without a name: one "Personnalisée" entry, just before "Autre couleur...".
-    const QColor colour = colourFromCode(wanted);
+    const QColor colour = firm::colourFromCode(wanted);
     const QString caption = colour.isValid()
                                 ? QStringLiteral("Personnalisée (%1)").arg(colour.name(QColor::HexRgb).toUpper())
                                 : QStringLiteral("Par défaut");
@@ -279,10 +279,10 @@ void ColourPicker::entryChosen(int index)
 {
     if (index != m_otherIndex)
         return;
-    const QColor chosen = QColorDialog::getColor(colourFromCode(itemData(m_lastIndex).toLongLong()), this,
+    const QColor chosen = QColorDialog::getColor(firm::colourFromCode(itemData(m_lastIndex).toLongLong()), this,
                                                  QStringLiteral("Autre couleur"));
     if (chosen.isValid())
-        setColourCode(shell::colourCode(chosen));
+        setColourCode(firm::colourCode(chosen));
     else
         setCurrentIndex(m_lastIndex);
 }
@@ -332,7 +332,7 @@ QWidget *TOptionsDlg::buildColoursPage()
     int place = 0;
     for (const PickerPlace &p : PickerPlaces) {
         auto *picker = new ColourPicker(page);
-        picker->setObjectName(QStringLiteral("Couleur") + colourFieldNames().at(int(p.colour)));
+        picker->setObjectName(QStringLiteral("Couleur") + firm::colourFieldNames().at(int(p.colour)));
         auto *label = new QLabel(QString::fromUtf8(p.caption), page);
         label->setBuddy(picker);
         const int row = place / 2;
@@ -398,9 +398,9 @@ QFrame *TOptionsDlg::buildSample()
 
     // The three record windows, each as a swatch of its background.
     auto *windows = new QHBoxLayout;
-    const std::pair<SchemeColour, const char *> swatches[] = {{SchemeColour::ClientWindow, "Clients"},
-                                                               {SchemeColour::PolicyWindow, "Polices"},
-                                                               {SchemeColour::ClaimWindow, "Sinistres"}};
+    const std::pair<firm::SchemeColour, const char *> swatches[] = {{firm::SchemeColour::ClientWindow, "Clients"},
+                                                               {firm::SchemeColour::PolicyWindow, "Polices"},
+                                                               {firm::SchemeColour::ClaimWindow, "Sinistres"}};
     for (const auto &[colour, caption] : swatches) {
         auto *frame = new QFrame(sample);
         frame->setProperty("ardaneKeepColours", true);
@@ -469,9 +469,9 @@ QWidget *TOptionsDlg::buildDiversPage()
 
 void TOptionsDlg::loadFromTables()
 {
-    const ColourCodes codes = readColourCodes(m_db, m_userNumber);
-    m_loaded = readUserOptions(m_db, m_userNumber);
-    for (int i = 0; i < SchemeColourCount; ++i) {
+    const firm::ColourCodes codes = firm::readColourCodes(m_db, m_userNumber);
+    m_loaded = firm::readUserOptions(m_db, m_userNumber);
+    for (int i = 0; i < firm::SchemeColourCount; ++i) {
         const QSignalBlocker block(m_pickers[size_t(i)]);
         m_pickers[size_t(i)]->setColourCode(codes[size_t(i)]);
     }
@@ -481,17 +481,17 @@ void TOptionsDlg::loadFromTables()
     refreshSample();
 }
 
-ColourCodes TOptionsDlg::chosenColourCodes() const
+firm::ColourCodes TOptionsDlg::chosenColourCodes() const
 {
-    ColourCodes codes{};
-    for (int i = 0; i < SchemeColourCount; ++i)
+    firm::ColourCodes codes{};
+    for (int i = 0; i < firm::SchemeColourCount; ++i)
         codes[size_t(i)] = m_pickers[size_t(i)]->colourCode();
     return codes;
 }
 
-UserOptions TOptionsDlg::chosenOptions() const
+firm::UserOptions TOptionsDlg::chosenOptions() const
 {
-    UserOptions options = m_loaded;   // the search margin is not edited here
+    firm::UserOptions options = m_loaded;   // the search margin is not edited here
     options.commissionVisible = m_commissionVisible->isChecked();
     options.nameTolerance = m_nameTolerance->value();
     options.signature = m_signature->toPlainText();
@@ -500,10 +500,10 @@ UserOptions TOptionsDlg::chosenOptions() const
 
 void TOptionsDlg::refreshSample()
 {
-    const ColourScheme scheme = ColourScheme::fromCodes(chosenColourCodes());
+    const firm::ColourScheme scheme = firm::ColourScheme::fromCodes(chosenColourCodes());
     applyColourScheme(m_sample, scheme);
     for (auto it = m_sampleWindows.cbegin(); it != m_sampleWindows.cend(); ++it) {
-        const QColor colour = scheme.colour(SchemeColour(it.key()));
+        const QColor colour = scheme.colour(firm::SchemeColour(it.key()));
         QPalette p = it.value()->palette();
         p.setColor(QPalette::Window, colour.isValid() ? colour : palette().color(QPalette::Window));
         it.value()->setPalette(p);
@@ -512,16 +512,16 @@ void TOptionsDlg::refreshSample()
 
 bool TOptionsDlg::writeAndApply()
 {
-    const ColourCodes codes = chosenColourCodes();
-    const UserOptions options = chosenOptions();
+    const firm::ColourCodes codes = chosenColourCodes();
+    const firm::UserOptions options = chosenOptions();
     try {
-        writeUserOptions(m_db, m_userNumber, codes, options);
+        firm::writeUserOptions(m_db, m_userNumber, codes, options);
     } catch (const store::StoreError &e) {
         OptionsPrompts::error(this, e.text());
         return false;
     }
     m_loaded = options;
-    applyColourSchemeToAllForms(ColourScheme::fromCodes(codes));
+    applyColourSchemeToAllForms(firm::ColourScheme::fromCodes(codes));
     Q_EMIT optionsEvents().userOptionsChanged(options);
     return true;
 }
@@ -560,14 +560,14 @@ TLabelsPolicesDlg::TLabelsPolicesDlg(store::Database &db, QWidget *parent)
     auto *familyLabel = new QLabel(QStringLiteral("Famille de produit"), this);
     m_family = new QComboBox(this);
     m_family->setObjectName(QStringLiteral("ComboFamille"));
-    m_family->addItems(policyLabelFamilies(db));
+    m_family->addItems(firm::policyLabelFamilies(db));
     familyLabel->setBuddy(m_family);
 
     const store::TableDef *def = store::Catalogue::instance().table(QStringLiteral("configuration"),
                                                                     QStringLiteral("LABELS_R"));
     auto *captions = new QGridLayout;
     captions->setHorizontalSpacing(10);
-    const QStringList &fields = policyLabelFields();
+    const QStringList &fields = firm::policyLabelFields();
     // R1 to R12 on the left, the three other groups on the right.
     for (int i = 0; i < fields.size(); ++i) {
         const QString &field = fields.at(i);
@@ -616,7 +616,7 @@ void TLabelsPolicesDlg::keepEdits()
 {
     if (m_shownFamily.isEmpty())
         return;
-    PolicyLabels labels;
+    firm::PolicyLabels labels;
     labels.family = m_shownFamily;
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
         labels.captions.insert(it.key(), it.value()->text());
@@ -636,13 +636,13 @@ void TLabelsPolicesDlg::familyChosen(int index)
     }
     if (!m_read.contains(m_shownFamily)) {
         try {
-            m_read.insert(m_shownFamily, readPolicyLabels(m_db, m_shownFamily));
+            m_read.insert(m_shownFamily, firm::readPolicyLabels(m_db, m_shownFamily));
         } catch (const store::StoreError &e) {
             OptionsPrompts::error(this, e.text());
-            m_read.insert(m_shownFamily, PolicyLabels{m_shownFamily, {}});
+            m_read.insert(m_shownFamily, firm::PolicyLabels{m_shownFamily, {}});
         }
     }
-    const PolicyLabels &shown = m_pending.contains(m_shownFamily) ? m_pending[m_shownFamily] : m_read[m_shownFamily];
+    const firm::PolicyLabels &shown = m_pending.contains(m_shownFamily) ? m_pending[m_shownFamily] : m_read[m_shownFamily];
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
         it.value()->setText(shown.caption(it.key()));
 }
@@ -650,10 +650,10 @@ void TLabelsPolicesDlg::familyChosen(int index)
 bool TLabelsPolicesDlg::save()
 {
     keepEdits();
-    std::vector<PolicyLabels> changed;
+    std::vector<firm::PolicyLabels> changed;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        const PolicyLabels &read = m_read[it.key()];
-        for (const QString &field : policyLabelFields()) {
+        const firm::PolicyLabels &read = m_read[it.key()];
+        for (const QString &field : firm::policyLabelFields()) {
             if (it.value().caption(field) != read.caption(field)) {
                 changed.push_back(it.value());
                 break;
@@ -663,12 +663,12 @@ bool TLabelsPolicesDlg::save()
     if (changed.empty())
         return true;
     try {
-        writePolicyLabels(m_db, changed);
+        firm::writePolicyLabels(m_db, changed);
     } catch (const store::StoreError &e) {
         OptionsPrompts::error(this, e.text());
         return false;
     }
-    for (const PolicyLabels &labels : changed)
+    for (const firm::PolicyLabels &labels : changed)
         m_read.insert(labels.family, labels);
     Q_EMIT optionsEvents().policyLabelsChanged();
     return true;

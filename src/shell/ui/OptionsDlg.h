@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Configuration.h"
+#include "firm/Configuration.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -47,7 +47,7 @@ class OptionsEvents : public QObject
     Q_OBJECT
 
 Q_SIGNALS:
-    void userOptionsChanged(const shell::UserOptions &options);
+    void userOptionsChanged(const firm::UserOptions &options);
     void policyLabelsChanged();
 };
 OptionsEvents &optionsEvents();
@@ -73,7 +73,7 @@ public:
     // that has no name.
     void setColourCode(std::int64_t code);
     std::int64_t colourCode() const;
-    QColor colour() const { return colourFromCode(colourCode()); }
+    QColor colour() const { return firm::colourFromCode(colourCode()); }
 
     // The named entries: caption and stored value.
     struct Named {
@@ -108,9 +108,9 @@ public:
     // Shows what the tables hold for the user.
     void loadFromTables();
 
-    ColourPicker *colourPicker(SchemeColour which) const { return m_pickers[size_t(which)]; }
-    ColourCodes chosenColourCodes() const;
-    UserOptions chosenOptions() const;
+    ColourPicker *colourPicker(firm::SchemeColour which) const { return m_pickers[size_t(which)]; }
+    firm::ColourCodes chosenColourCodes() const;
+    firm::UserOptions chosenOptions() const;
 
     QTabWidget *pages() const { return m_pages; }
     QCheckBox *commissionVisibleBox() const { return m_commissionVisible; }
@@ -132,15 +132,15 @@ private:
 
     store::Database &m_db;
     int m_userNumber;
-    UserOptions m_loaded;
-    std::array<ColourPicker *, SchemeColourCount> m_pickers{};
+    firm::UserOptions m_loaded;
+    std::array<ColourPicker *, firm::SchemeColourCount> m_pickers{};
     QTabWidget *m_pages = nullptr;
     QCheckBox *m_commissionVisible = nullptr;
     QSpinBox *m_nameTolerance = nullptr;
     QPlainTextEdit *m_signature = nullptr;
     QFrame *m_sample = nullptr;
     QTableWidget *m_sampleGrid = nullptr;
-    QHash<int, QFrame *> m_sampleWindows;   // SchemeColour → swatch
+    QHash<int, QFrame *> m_sampleWindows;   // firm::SchemeColour → swatch
 };
 
 // "Labels Polices/Ecran +": a product family and the captions of its 25 free fields. The
@@ -166,8 +166,8 @@ private:
     store::Database &m_db;
     QComboBox *m_family = nullptr;
     QHash<QString, QLineEdit *> m_edits;
-    QHash<QString, PolicyLabels> m_read;      // as the table held them, by family
-    QHash<QString, PolicyLabels> m_pending;   // as edited, by family
+    QHash<QString, firm::PolicyLabels> m_read;      // as the table held them, by family
+    QHash<QString, firm::PolicyLabels> m_pending;   // as edited, by family
     QString m_shownFamily;
 };
 

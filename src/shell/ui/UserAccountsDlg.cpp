@@ -1,7 +1,7 @@
 #include "shell/ui/UserAccountsDlg.h"
 
-#include "shell/Session.h"
-#include "shell/Users.h"
+#include "firm/Session.h"
+#include "firm/Users.h"
 #include "shell/ui/LoginDlg.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -32,13 +32,13 @@ const QStringList &choicesFor(int column)
     static const QStringList none;
     switch (column) {
     case TUserAccountsDlg::ColAdministrator:
-        return administratorChoices();
+        return firm::administratorChoices();
     case TUserAccountsDlg::ColClients:
-        return clientsAccessChoices();
+        return firm::clientsAccessChoices();
     case TUserAccountsDlg::ColPolicies:
-        return policiesAccessChoices();
+        return firm::policiesAccessChoices();
     case TUserAccountsDlg::ColAccounting:
-        return accountingAccessChoices();
+        return firm::accountingAccessChoices();
     default:
         return none;
     }
@@ -258,9 +258,9 @@ TUserAccountsDlg::TUserAccountsDlg(store::Database &db, QWidget *parent)
     m_login = new store::Table(db, QStringLiteral("login"), QStringLiteral("LOGIN"), this);
     m_login->setIndexName(QStringLiteral("NUM_SERIE"));
     m_login->beforePost = [this](store::Table &t) {
-        checkAccountNameFree(m_db, t.text(QStringLiteral("UTILISATEUR")), t.integer(QStringLiteral("NUM_SERIE")));
+        firm::checkAccountNameFree(m_db, t.text(QStringLiteral("UTILISATEUR")), t.integer(QStringLiteral("NUM_SERIE")));
         // Account 1 is the one administrator nobody can lock out.
-        if (t.integer(QStringLiteral("NUM_SERIE")) == 1 && !isAdministratorText(t.text(QStringLiteral("ADMINISTRATEUR"))))
+        if (t.integer(QStringLiteral("NUM_SERIE")) == 1 && !firm::isAdministratorText(t.text(QStringLiteral("ADMINISTRATEUR"))))
             throw store::refusal(QStringLiteral("Le compte administrateur doit rester administrateur."));
     };
     m_login->open();
@@ -357,7 +357,7 @@ TUserAccountsDlg::TUserAccountsDlg(store::Database &db, QWidget *parent)
 
 TUserAccountsDlg::~TUserAccountsDlg() = default;
 
-bool TUserAccountsDlg::userMayOpen() { return session().currentUser.administrator; }
+bool TUserAccountsDlg::userMayOpen() { return firm::session().currentUser.administrator; }
 
 bool TUserAccountsDlg::execute(store::Database &db, QWidget *parent)
 {
@@ -436,7 +436,7 @@ void TUserAccountsDlg::NavInsertClick()
 {
     try {
         m_login->checkBrowse();
-        const int number = createAccount(m_db);
+        const int number = firm::createAccount(m_db);
         m_login->refresh();
         m_login->locate(QStringLiteral("NUM_SERIE"), number);
     } catch (const store::StoreError &e) {
@@ -460,7 +460,7 @@ void TUserAccountsDlg::NavDeleteClick()
             && !UserPrompts::confirm(this, QStringLiteral("Supprimer le compte utilisateur « %1 » ?")
                                                .arg(m_login->text(QStringLiteral("UTILISATEUR")))))
             return;
-        deleteAccount(m_db, number);
+        firm::deleteAccount(m_db, number);
         m_login->refresh();
     } catch (const store::StoreError &e) {
         m_login->refresh();
@@ -483,7 +483,7 @@ void TUserAccountsDlg::PasswordButtonClick(int row)
     if (ask.exec() != QDialog::Accepted)
         return;
     try {
-        setPassword(m_db, number, ask.password());
+        firm::setPassword(m_db, number, ask.password());
     } catch (const store::StoreError &e) {
         showError(e.text());
     }

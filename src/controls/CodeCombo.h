@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Configuration.h"
+#include "firm/Configuration.h"
 
 #include <QString>
 #include <qnamespace.h>
@@ -12,7 +12,7 @@ namespace store {
 class Database;
 }
 
-namespace shell {
+namespace controls {
 
 // Code lists in combo boxes. Each CODE becomes an item carrying its LIBELLE under
 // CodeLabelRole, for the screens that show the label beside the box. The box keeps its
@@ -21,7 +21,7 @@ namespace shell {
 // box is sent while it is refilled.
 inline constexpr int CodeLabelRole = Qt::UserRole;
 
-void fillCodeCombo(QComboBox *box, const std::vector<CodeLabel> &codes);
+void fillCodeCombo(QComboBox *box, const std::vector<firm::CodeLabel> &codes);
 
 // From a code table of any database ("codes", "TITRES"), in code order.
 void fillFromCodeTable(QComboBox *box, store::Database &db, const QString &database, const QString &table);
@@ -32,4 +32,4 @@ void fillFromParameters(QComboBox *box, store::Database &db, const QString &list
 // The label of a code of the box (without regard to case), empty when it has none.
 QString codeLabel(const QComboBox *box, const QString &code);
 
-}  // namespace shell
+}  // namespace controls

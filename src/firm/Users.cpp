@@ -1,11 +1,11 @@
-#include "shell/Users.h"
+#include "firm/Users.h"
 
-#include "shell/Passwords.h"
+#include "firm/Passwords.h"
 #include "store/Database.h"
 
 #include <QSqlQuery>
 
-namespace shell {
+namespace firm {
 
 namespace {
 
@@ -211,4 +211,4 @@ void setWelcomeMessage(store::Database &db, const QString &message)
                                 QStringLiteral("La ligne de configuration du cabinet est introuvable."));
 }
 
-}  // namespace shell
+}  // namespace firm

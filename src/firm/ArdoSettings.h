@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace firm {
 
 // "Ardo.ini" beside the program: where the data root is, and the support server's FTP
 // account. A missing key reads as the marker "Erreur", never a usable path.
@@ -42,4 +42,4 @@ struct ArdoSettings {
 // empty value means the "GED" folder beside the program.
 QString documentManagerFolder(const QString &programFolder);
 
-}  // namespace shell
+}  // namespace firm

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace firm {
 
 // Access levels of a user, for clients, policies and accounting.
 enum class AccessLevel { Total = 0, ReadOnly = 1, None = 2 };
@@ -40,4 +40,4 @@ struct Session {
 // The session of this process.
 Session &session();
 
-}  // namespace shell
+}  // namespace firm

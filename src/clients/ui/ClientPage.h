@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/MDIChild.h"
 #include "store/Table.h"
 
 #include <QList>
@@ -17,12 +18,6 @@ class QUrl;
 
 namespace clients {
 class TDataModuleClients;
-namespace ui {
-enum class ClientNameField;
-}
-}
-namespace controls {
-class DbRecordGrid;
 }
 namespace reference {
 class CodePickerDlg;
@@ -33,62 +28,14 @@ namespace store {
 class PostalCodes;
 }
 
-namespace shell {
-
+namespace controls {
 class ClickToEditField;
+class DbRecordGrid;
+}
 
-// A sort order offered in the sort menu: its caption and the index field list it sets.
-struct SortOrder {
-    QString caption;
-    QString indexFields;
-};
+namespace clients::ui {
 
-// A record window living as a page of the main window. It carries what the main window
-// needs to serve it: its caption, the table its navigator moves, the simple-search fields
-// of the field box with the one chosen last, the sort orders with the one in force, and
-// the control that takes the focus on F12.
-//
-// While the page itself has the focus (not one of its edit boxes), the arrow keys move
-// the main table: Left the prior record, Up the first, Right the next, Down the last.
-// Clicking the page's background takes the focus away from its controls.
-class TMDIChild : public QWidget
-{
-    Q_OBJECT
-
-public:
-    enum class Move { First, Prior, Next, Last };
-
-    TMDIChild(const QString &caption, QWidget *parent = nullptr);
-
-    QString caption() const { return m_caption; }
-    int mode() const { return m_mode; }
-    store::Table *mainTable() const { return m_mainTable; }
-
-    QStringList searchFields;
-    QString searchField;          // the field chosen last in the field box
-    QList<SortOrder> sortOrders;
-    QString currentOrder;         // caption of the order in force
-    QString indexFields;          // its index field list
-    QPointer<QWidget> f12Control;
-
-    // Applies the current user's rights to the page's controls.
-    virtual void applyAccess() {}
-
-    void setMode(int mode) { m_mode = mode; }
-    void setMainTable(store::Table *table) { m_mainTable = table; }
-
-Q_SIGNALS:
-    void moveRequested(shell::TMDIChild::Move move);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QString m_caption;
-    int m_mode = 0;
-    QPointer<store::Table> m_mainTable;
-};
+enum class ClientNameField;
 
 // The client window ("Clients"): the identity and address of the current client, its
 // means of contact, permits and availabilities, all bound to the client file's cursors.
@@ -104,7 +51,7 @@ private:
 // the postal-code dialog; a town or postal code typed by hand is checked against the
 // list. "Envoyer un mail" shows for a contact of type "mail" and opens the mail program
 // on that address.
-class TMDIChildClients : public TMDIChild
+class TMDIChildClients : public controls::TMDIChild
 {
     Q_OBJECT
 
@@ -123,9 +70,9 @@ public:
     controls::DbRecordGrid *availabilitiesGrid() const { return m_availabilities; }
     QWidget *lowerArea() const { return m_lower; }
     // "N° Client", "Nom" and "Prénom": read-only, a click offers to change them.
-    ClickToEditField *numberField() const { return m_numberField; }
-    ClickToEditField *nameField() const { return m_nameField; }
-    ClickToEditField *firstNameField() const { return m_firstNameField; }
+    controls::ClickToEditField *numberField() const { return m_numberField; }
+    controls::ClickToEditField *nameField() const { return m_nameField; }
+    controls::ClickToEditField *firstNameField() const { return m_firstNameField; }
 
     // How a mail address is handed to the system; QDesktopServices unless replaced.
     static std::function<void(const QUrl &)> openUrl;
@@ -143,10 +90,10 @@ private:
     void checkAddress(const QString &field);
     void openPicker(reference::CodeList list, const QString &field);
     void openPicker(reference::CodeList list, store::Table &target, const QString &field);
-    ClickToEditField *makeNameField(QLineEdit *shown, clients::ui::ClientNameField which);
+    controls::ClickToEditField *makeNameField(QLineEdit *shown, ClientNameField which);
     bool postCurrentClient();
     void renumber(const QString &oldText, const QString &typed);
-    void rename(clients::ui::ClientNameField which, const QString &typed);
+    void rename(ClientNameField which, const QString &typed);
     void watchGridCodes(controls::DbRecordGrid *records, const QString &field, reference::CodeList list);
     void checkGridCode(store::Table &table, reference::CodeList list, const QString &field);
     void openPostalCodes();
@@ -160,9 +107,9 @@ private:
     controls::DbRecordGrid *m_permits = nullptr;
     controls::DbRecordGrid *m_availabilities = nullptr;
     QWidget *m_lower = nullptr;
-    ClickToEditField *m_numberField = nullptr;
-    ClickToEditField *m_nameField = nullptr;
-    ClickToEditField *m_firstNameField = nullptr;
+    controls::ClickToEditField *m_numberField = nullptr;
+    controls::ClickToEditField *m_nameField = nullptr;
+    controls::ClickToEditField *m_firstNameField = nullptr;
     QList<QPair<QLabel *, std::function<void()>>> m_clickableLabels;
     reference::CodePickerDlg *m_picker = nullptr;
     reference::PostalCodesDlg *m_postal = nullptr;
@@ -171,7 +118,4 @@ private:
     int m_renamedClient = -1;   // the client whose name box is open
 };
 
-}  // namespace shell
-
-using shell::TMDIChild;
-using shell::TMDIChildClients;
+}  // namespace clients::ui

@@ -2,12 +2,12 @@
 // keys and the client's top part, driven as a user does.
 #include "clients/DataModuleClients.h"
 #include "clients/RoutinesClients.h"
+#include "clients/ui/ClientPage.h"
 #include "clients/ui/CreateClientDlg.h"
+#include "controls/ClickToEditField.h"
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
-#include "shell/Session.h"
-#include "shell/ui/ClickToEditField.h"
-#include "shell/ui/ClientPage.h"
+#include "firm/Session.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Table.h"
 #include "support/ModalAnswers.h"
@@ -25,9 +25,9 @@
 
 #include <memory>
 
-using shell::AccessLevel;
+using firm::AccessLevel;
 using shell::TMainFormArdo;
-using shell::TMDIChildClients;
+using clients::ui::TMDIChildClients;
 
 namespace {
 
@@ -45,14 +45,14 @@ const Client kClients[] = {
     {5, "PETIT", "BREST"},
 };
 
-void logIn(AccessLevel clients = AccessLevel::Total, AccessLevel policies = AccessLevel::Total)
+void logIn(firm::AccessLevel clients = AccessLevel::Total, firm::AccessLevel policies = AccessLevel::Total)
 {
-    shell::CurrentUser user;
+    firm::CurrentUser user;
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
     user.clients = clients;
     user.policies = policies;
-    shell::session().currentUser = user;
+    firm::session().currentUser = user;
 }
 
 // Answers an input box: types the text and presses OK, once it is on top.
@@ -140,7 +140,7 @@ private:
         return numbers;
     }
 
-    void open(AccessLevel clientsAccess = AccessLevel::Total)
+    void open(firm::AccessLevel clientsAccess = AccessLevel::Total)
     {
         logIn(clientsAccess);
         m_module = std::make_unique<clients::TDataModuleClients>(m_firm->db());
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     void theClientWindowIsInFrontOnceShown()
     {
-        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, 1);
         QCOMPARE(window().pages()->currentWidget(), &page());
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
         QCOMPARE(checkedSortEntries(), QStringList{QStringLiteral("N° client")});
@@ -191,13 +191,13 @@ private Q_SLOTS:
         QCOMPARE(current(), 5);
         QCOMPARE(clients().orderFields(), QStringList{QStringLiteral("VILLE")});
         QCOMPARE(window().searchEdit()->text(), QStringLiteral("dub"));
-        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, 1);
     }
 
     void theCaptionFollowsThePageInFront()
     {
         window().action(QStringLiteral("ButtonPolices"))->trigger();
-        QCOMPARE(shell::session().activeMode, 2);
+        QCOMPARE(firm::session().activeMode, 2);
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Polices]"));
         QCOMPARE(window().pages()->currentWidget()->objectName(), QStringLiteral("MDIChildPolices"));
         QCOMPARE(window().searchFieldBox()->currentText(), QStringLiteral("N° police"));
@@ -232,13 +232,13 @@ private Q_SLOTS:
 
     void aPolicyUserWithoutAccessStaysOnTheClients()
     {
-        shell::session().currentUser.policies = AccessLevel::None;
+        firm::session().currentUser.policies = AccessLevel::None;
         QTimer::singleShot(50, [] {
             if (QWidget *box = QApplication::activeModalWidget())
                 box->close();
         });
         window().action(QStringLiteral("ButtonPolices"))->trigger();
-        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, 1);
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
     }
 
@@ -434,7 +434,7 @@ private Q_SLOTS:
 private:
     // A click on the box, "Oui" to the question, the text typed in the entry box, Enter.
     // Returns the messages met.
-    QStringList changeThroughTheBox(shell::ClickToEditField *field, const QString &typed,
+    QStringList changeThroughTheBox(controls::ClickToEditField *field, const QString &typed,
                                     QList<ModalAnswers::Action> answersAfterEnter)
     {
         window().activateWindow();
@@ -525,7 +525,7 @@ private Q_SLOTS:
     {
         QVERIFY(clients().locate(QStringLiteral("NUM_CLIENT"), 2));
         window().activateWindow();
-        shell::ClickToEditField *name = page().nameField();
+        controls::ClickToEditField *name = page().nameField();
         ModalAnswers answers({press(QStringLiteral("Oui"))});
         QTest::mouseClick(name->shownBox(), Qt::LeftButton);
         QTRY_VERIFY(name->isOpen());

@@ -6,10 +6,11 @@
 // there as a picture.
 
 #include "clients/DataModuleClients.h"
+#include "clients/ui/ClientPage.h"
+#include "controls/ClickToEditField.h"
+#include "firm/Session.h"
 #include "policies/DataModulePolices.h"
 #include "policies/ui/PolicyPage.h"
-#include "shell/Session.h"
-#include "shell/ui/ClickToEditField.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Table.h"
 #include "support/ModalAnswers.h"
@@ -26,7 +27,7 @@
 
 #include <memory>
 
-using shell::AccessLevel;
+using firm::AccessLevel;
 using shell::TMainFormArdo;
 using support::ModalAnswers;
 
@@ -60,13 +61,13 @@ ModalAnswers::Action type(const QString &text, QString *shown = nullptr)
     };
 }
 
-void logIn(AccessLevel policies)
+void logIn(firm::AccessLevel policies)
 {
-    shell::CurrentUser user;
+    firm::CurrentUser user;
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
     user.policies = policies;
-    shell::session().currentUser = user;
+    firm::session().currentUser = user;
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ private:
                            {number});
     }
 
-    void open(AccessLevel policies = AccessLevel::Total)
+    void open(firm::AccessLevel policies = AccessLevel::Total)
     {
         logIn(policies);
         m_clients = std::make_unique<clients::TDataModuleClients>(db());
@@ -110,7 +111,7 @@ private:
     {
         QVERIFY(m_clients->clients().locate(QStringLiteral("NUM_CLIENT"), client));
         window().action(QStringLiteral("ButtonPolices"))->trigger();
-        QCOMPARE(shell::session().activeMode, 2);
+        QCOMPARE(firm::session().activeMode, 2);
     }
 
 private Q_SLOTS:
@@ -179,9 +180,9 @@ private Q_SLOTS:
     // What a double click in the list of policies without receipt does.
     void showPolicyBringsThePolicyWindowOnThatPolicy()
     {
-        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, 1);
         window().showPolicy(QStringLiteral("AN00003"));
-        QCOMPARE(shell::session().activeMode, 2);
+        QCOMPARE(firm::session().activeMode, 2);
         QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00003"));
         QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("LEROY"));
     }
@@ -191,7 +192,7 @@ private Q_SLOTS:
         showPoliciesOf(2);
         window().onChangeUser = [] { logIn(AccessLevel::None); };
         window().action(QStringLiteral("ButtonChgtUtil"))->trigger();
-        QCOMPARE(shell::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, 1);
         QCOMPARE(window().pages()->currentWidget(), static_cast<QWidget *>(window().clientsChild()));
         QCOMPARE(m_clients->clients().integer(QStringLiteral("NUM_CLIENT")), 2);
     }
@@ -255,7 +256,7 @@ private Q_SLOTS:
         if (policies != int(AccessLevel::Total)) {
             m_window.reset();
             m_clients.reset();
-            open(AccessLevel(policies));
+            open(firm::AccessLevel(policies));
         }
         if (mode == 2)
             showPoliciesOf(2);
@@ -344,7 +345,7 @@ private Q_SLOTS:
                                  " ('AN00001', '41100001', 'I')"));
         showPoliciesOf(1);
         window().activateWindow();
-        shell::ClickToEditField *number = page().numberField();
+        controls::ClickToEditField *number = page().numberField();
         ModalAnswers answers({press(QStringLiteral("Oui")), press(QStringLiteral("OK"))});
         QTest::mouseClick(number->shownBox(), Qt::LeftButton);
         QTRY_VERIFY(number->isOpen());
@@ -363,7 +364,7 @@ private Q_SLOTS:
     {
         showPoliciesOf(1);
         window().activateWindow();
-        shell::ClickToEditField *number = page().numberField();
+        controls::ClickToEditField *number = page().numberField();
         ModalAnswers answers({press(QStringLiteral("Oui")), press(QStringLiteral("OK"))});
         QTest::mouseClick(number->shownBox(), Qt::LeftButton);
         QTRY_VERIFY(number->isOpen());

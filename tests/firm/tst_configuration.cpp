@@ -1,6 +1,6 @@
-#include "shell/Configuration.h"
-#include "shell/Session.h"
-#include "shell/Users.h"
+#include "firm/Configuration.h"
+#include "firm/Session.h"
+#include "firm/Users.h"
 #include "store/Database.h"
 #include "support/FailureInjection.h"
 #include "support/TestFirm.h"
@@ -11,8 +11,8 @@
 
 #include <memory>
 
-using shell::ColourCodes;
-using shell::SchemeColour;
+using firm::ColourCodes;
+using firm::SchemeColour;
 using store::Money;
 
 namespace {
@@ -36,7 +36,7 @@ int rowCount(store::Database &db, const QString &table)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
 
-ColourCodes distinctColours()
+firm::ColourCodes distinctColours()
 {
     return {0x102030, 0x203040, 0x304050, 0x405060, 0x506070, 0x607080, 0x708090, 0x8090A0, 0x90A0B0, 0xA0B0C0};
 }
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
     void newFirmReadsTheDeliveredRow()
     {
-        const shell::FirmConfiguration c = shell::readConfiguration(db());
+        const firm::FirmConfiguration c = firm::readConfiguration(db());
         QCOMPARE(c.maxClientNumber, 0);
         QCOMPARE(c.firstFreeClientNumber, false);
         QCOMPARE(c.maxPolicyNumber, 0);
@@ -71,14 +71,14 @@ private Q_SLOTS:
 
     void settersEditTheOneRowAndNeverAddOne()
     {
-        shell::setMaxClientNumber(db(), 2584);
-        shell::setFirstFreeClientNumber(db(), true);
-        shell::setMaxPolicyNumber(db(), 9999);
-        shell::setCashAccount(db(), QStringLiteral("53000001"));
-        shell::setDefaultJournal(db(), 3);
-        shell::setPaymentTolerance(db(), Money::fromUnits(15000));
+        firm::setMaxClientNumber(db(), 2584);
+        firm::setFirstFreeClientNumber(db(), true);
+        firm::setMaxPolicyNumber(db(), 9999);
+        firm::setCashAccount(db(), QStringLiteral("53000001"));
+        firm::setDefaultJournal(db(), 3);
+        firm::setPaymentTolerance(db(), Money::fromUnits(15000));
 
-        const shell::FirmConfiguration c = shell::readConfiguration(db());
+        const firm::FirmConfiguration c = firm::readConfiguration(db());
         QCOMPARE(c.maxClientNumber, 2584);
         QCOMPARE(c.firstFreeClientNumber, true);
         QCOMPARE(c.maxPolicyNumber, 9999);
@@ -92,9 +92,9 @@ private Q_SLOTS:
     void aMissingRowIsReportedAndNotCreated()
     {
         db().exec(QStringLiteral("DELETE FROM configuration.Configuration"));
-        QCOMPARE(shell::readConfiguration(db()).cashAccount, QString());
+        QCOMPARE(firm::readConfiguration(db()).cashAccount, QString());
         try {
-            shell::setMaxClientNumber(db(), 12);
+            firm::setMaxClientNumber(db(), 12);
             QFAIL("the missing row was not reported");
         } catch (const store::StoreError &e) {
             QCOMPARE(e.number(), int(store::StoreError::NotFound));
@@ -107,10 +107,10 @@ private Q_SLOTS:
         db().exec(QStringLiteral("INSERT INTO compta.JOURNAL_BANQUE (NUM_COMPTE, LIB1) VALUES (?, ?)"),
                   {QStringLiteral("51200002"), QStringLiteral("Banque Populaire")});
         const int serial = db().scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.JOURNAL_BANQUE")).toInt();
-        shell::setDefaultJournal(db(), serial);
-        QCOMPARE(shell::defaultJournalAccount(db()), QStringLiteral("51200002"));
-        shell::setDefaultJournal(db(), serial + 50);
-        QCOMPARE(shell::defaultJournalAccount(db()), QString());
+        firm::setDefaultJournal(db(), serial);
+        QCOMPARE(firm::defaultJournalAccount(db()), QStringLiteral("51200002"));
+        firm::setDefaultJournal(db(), serial + 50);
+        QCOMPARE(firm::defaultJournalAccount(db()), QString());
     }
 
     // ---- Payment tolerance ------------------------------------------------------------
@@ -135,10 +135,10 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(qint64, units);
         QFETCH(QString, shownNextTime);
-        QCOMPARE(shell::storePaymentTolerance(db(), typed), Money::fromUnits(units));
+        QCOMPARE(firm::storePaymentTolerance(db(), typed), Money::fromUnits(units));
         QCOMPARE(storedTolerance(db()), Money::fromUnits(units));
-        QCOMPARE(shell::readConfiguration(db()).paymentTolerance, Money::fromUnits(units));
-        QCOMPARE(shell::paymentToleranceText(shell::readConfiguration(db()).paymentTolerance), shownNextTime);
+        QCOMPARE(firm::readConfiguration(db()).paymentTolerance, Money::fromUnits(units));
+        QCOMPARE(firm::paymentToleranceText(firm::readConfiguration(db()).paymentTolerance), shownNextTime);
     }
 
     void refusedToleranceStoresNothing_data()
@@ -155,9 +155,9 @@ private Q_SLOTS:
     void refusedToleranceStoresNothing()
     {
         QFETCH(QString, typed);
-        shell::setPaymentTolerance(db(), Money::fromUnits(7500));
+        firm::setPaymentTolerance(db(), Money::fromUnits(7500));
         try {
-            shell::storePaymentTolerance(db(), typed);
+            firm::storePaymentTolerance(db(), typed);
             QFAIL("the typed tolerance was accepted");
         } catch (const store::StoreError &e) {
             QCOMPARE(e.number(), int(store::StoreError::Refused));
@@ -169,7 +169,7 @@ private Q_SLOTS:
     void commaRefusalNamesWhatWasTyped()
     {
         try {
-            shell::storePaymentTolerance(db(), QStringLiteral("0,5"));
+            firm::storePaymentTolerance(db(), QStringLiteral("0,5"));
             QFAIL("a comma was accepted");
         } catch (const store::StoreError &e) {
             QVERIFY2(e.text().contains(QStringLiteral("0,5")), qPrintable(e.text()));
@@ -181,10 +181,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("administrator");
         QTest::addColumn<int>("accounting");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("administrator, Total") << true << int(shell::AccessLevel::Total) << true;
-        QTest::newRow("administrator, Aucun") << true << int(shell::AccessLevel::None) << false;
-        QTest::newRow("administrator, Lecture seule") << true << int(shell::AccessLevel::ReadOnly) << false;
-        QTest::newRow("user, Total") << false << int(shell::AccessLevel::Total) << false;
+        QTest::newRow("administrator, Total") << true << int(firm::AccessLevel::Total) << true;
+        QTest::newRow("administrator, Aucun") << true << int(firm::AccessLevel::None) << false;
+        QTest::newRow("administrator, Lecture seule") << true << int(firm::AccessLevel::ReadOnly) << false;
+        QTest::newRow("user, Total") << false << int(firm::AccessLevel::Total) << false;
     }
 
     void toleranceBelongsToFullAccountingAdministrators()
@@ -192,17 +192,17 @@ private Q_SLOTS:
         QFETCH(bool, administrator);
         QFETCH(int, accounting);
         QFETCH(bool, allowed);
-        shell::CurrentUser user;
+        firm::CurrentUser user;
         user.administrator = administrator;
-        user.accounting = shell::AccessLevel(accounting);
-        QCOMPARE(shell::canEditPaymentTolerance(user), allowed);
+        user.accounting = firm::AccessLevel(accounting);
+        QCOMPARE(firm::canEditPaymentTolerance(user), allowed);
     }
 
     // ---- Colours ----------------------------------------------------------------------
 
     void administratorReadsTheDeliveredColours()
     {
-        const shell::ColourScheme scheme = shell::readColourScheme(db(), 1);
+        const firm::ColourScheme scheme = firm::readColourScheme(db(), 1);
         QCOMPARE(scheme.labels, QColor(0x00, 0x00, 0x00));
         QCOMPARE(scheme.editBackground, QColor(0xFF, 0xFF, 0xFF));
         QCOMPARE(scheme.selectedRow, QColor(0xCC, 0xE4, 0xF7));
@@ -222,17 +222,17 @@ private Q_SLOTS:
                                             << 0u;
         QTest::newRow("button face, unsigned") << qlonglong(0xFF00000FLL) << int(QPalette::Active)
                                               << int(QPalette::Window) << 0u;
-        QTest::newRow("highlight") << qlonglong(shell::systemColourCode(13)) << int(QPalette::Active)
+        QTest::newRow("highlight") << qlonglong(firm::systemColourCode(13)) << int(QPalette::Active)
                                    << int(QPalette::Highlight) << 0u;
-        QTest::newRow("window inside") << qlonglong(shell::systemColourCode(5)) << int(QPalette::Active)
+        QTest::newRow("window inside") << qlonglong(firm::systemColourCode(5)) << int(QPalette::Active)
                                        << int(QPalette::Base) << 0u;
-        QTest::newRow("window text") << qlonglong(shell::systemColourCode(8)) << int(QPalette::Active)
+        QTest::newRow("window text") << qlonglong(firm::systemColourCode(8)) << int(QPalette::Active)
                                      << int(QPalette::Text) << 0u;
-        QTest::newRow("grey text") << qlonglong(shell::systemColourCode(17)) << int(QPalette::Disabled)
+        QTest::newRow("grey text") << qlonglong(firm::systemColourCode(17)) << int(QPalette::Disabled)
                                    << int(QPalette::Text) << 0u;
-        QTest::newRow("tooltip background") << qlonglong(shell::systemColourCode(24)) << int(QPalette::Active)
+        QTest::newRow("tooltip background") << qlonglong(firm::systemColourCode(24)) << int(QPalette::Active)
                                             << int(QPalette::ToolTipBase) << 0u;
-        QTest::newRow("unknown index") << qlonglong(shell::systemColourCode(99)) << int(QPalette::Active)
+        QTest::newRow("unknown index") << qlonglong(firm::systemColourCode(99)) << int(QPalette::Active)
                                        << int(QPalette::Window) << 0u;
     }
 
@@ -242,53 +242,53 @@ private Q_SLOTS:
         QFETCH(int, group);
         QFETCH(int, role);
         QFETCH(uint, rgb);
-        const QColor colour = shell::colourFromCode(code);
+        const QColor colour = firm::colourFromCode(code);
         if (group < 0) {
-            QVERIFY(!shell::isSystemColourCode(code));
+            QVERIFY(!firm::isSystemColourCode(code));
             QCOMPARE(colour, QColor::fromRgb(0xFF000000u | rgb));
         } else {
-            QVERIFY(shell::isSystemColourCode(code));
+            QVERIFY(firm::isSystemColourCode(code));
             QCOMPARE(colour, QGuiApplication::palette().color(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
         }
     }
 
     void noColourAndDefaultColourAreLeftToTheStyle()
     {
-        QVERIFY(!shell::colourFromCode(0x1FFFFFFF).isValid());
-        QVERIFY(!shell::colourFromCode(0x20000000).isValid());
+        QVERIFY(!firm::colourFromCode(0x1FFFFFFF).isValid());
+        QVERIFY(!firm::colourFromCode(0x20000000).isValid());
     }
 
     void aUserWithoutColoursGetsTheFirstUsersColours()
     {
-        shell::writeUserOptions(db(), 1, distinctColours(), shell::readUserOptions(db(), 1));
-        QCOMPARE(shell::readColourCodes(db(), 77), distinctColours());
+        firm::writeUserOptions(db(), 1, distinctColours(), firm::readUserOptions(db(), 1));
+        QCOMPARE(firm::readColourCodes(db(), 77), distinctColours());
     }
 
     void anEmptyColourKeepsTheDeliveredOne()
     {
         db().exec(QStringLiteral("UPDATE configuration.Couleurs SET FENETRESIN = NULL WHERE NUM_UTILISATEUR = 1"));
-        QCOMPARE(shell::readColourScheme(db(), 1).claimWindow, QColor(0xF7, 0xEA, 0xE6));
+        QCOMPARE(firm::readColourScheme(db(), 1).claimWindow, QColor(0xF7, 0xEA, 0xE6));
     }
 
     // ---- Options of a user --------------------------------------------------------------
 
     void optionsWriteBothRowsOfThatUserOnly()
     {
-        const int other = shell::createAccount(db());
-        shell::setAmountSearchMargin(db(), other, 2.5);
+        const int other = firm::createAccount(db());
+        firm::setAmountSearchMargin(db(), other, 2.5);
 
-        shell::UserOptions options;
+        firm::UserOptions options;
         options.commissionVisible = true;
         options.nameTolerance = 3;
         options.signature = QStringLiteral("Martine Dubois\nChargée de clientèle");
         options.amountSearchMargin = 99;   // not edited by the options: left as stored
-        ColourCodes colours = distinctColours();
-        colours[size_t(SchemeColour::ClaimWindow)] = shell::systemColourCode(15);
-        shell::writeUserOptions(db(), other, colours, options);
+        firm::ColourCodes colours = distinctColours();
+        colours[size_t(SchemeColour::ClaimWindow)] = firm::systemColourCode(15);
+        firm::writeUserOptions(db(), other, colours, options);
 
-        QCOMPARE(shell::readColourCodes(db(), other), colours);
-        QCOMPARE(storedColour(db(), other, QStringLiteral("FENETRESIN")), qlonglong(shell::systemColourCode(15)));
-        const shell::UserOptions read = shell::readUserOptions(db(), other);
+        QCOMPARE(firm::readColourCodes(db(), other), colours);
+        QCOMPARE(storedColour(db(), other, QStringLiteral("FENETRESIN")), qlonglong(firm::systemColourCode(15)));
+        const firm::UserOptions read = firm::readUserOptions(db(), other);
         QCOMPARE(read.commissionVisible, true);
         QCOMPARE(read.nameTolerance, 3);
         QCOMPARE(read.signature, options.signature);
@@ -296,7 +296,7 @@ private Q_SLOTS:
 
         // The administrator's rows are as delivered.
         QCOMPARE(storedColour(db(), 1, QStringLiteral("LABELS")), 0LL);
-        QCOMPARE(shell::readUserOptions(db(), 1).nameTolerance, 2);
+        QCOMPARE(firm::readUserOptions(db(), 1).nameTolerance, 2);
         QCOMPARE(rowCount(db(), QStringLiteral("configuration.Couleurs")), 2);
         QCOMPARE(rowCount(db(), QStringLiteral("configuration.Divers")), 2);
     }
@@ -305,11 +305,11 @@ private Q_SLOTS:
     {
         db().exec(QStringLiteral("DELETE FROM configuration.Divers WHERE NUM_UTILISATEUR = 1"));
         db().exec(QStringLiteral("DELETE FROM configuration.Couleurs WHERE NUM_UTILISATEUR = 1"));
-        shell::UserOptions options;
+        firm::UserOptions options;
         options.nameTolerance = 4;
-        shell::writeUserOptions(db(), 1, distinctColours(), options);
-        QCOMPARE(shell::readColourCodes(db(), 1), distinctColours());
-        QCOMPARE(shell::readUserOptions(db(), 1).nameTolerance, 4);
+        firm::writeUserOptions(db(), 1, distinctColours(), options);
+        QCOMPARE(firm::readColourCodes(db(), 1), distinctColours());
+        QCOMPARE(firm::readUserOptions(db(), 1).nameTolerance, 4);
         QCOMPARE(rowCount(db(), QStringLiteral("configuration.Divers")), 1);
     }
 
@@ -317,49 +317,49 @@ private Q_SLOTS:
     {
         const auto failure = support::failOn(db(), QStringLiteral("configuration.Divers"), support::Operation::Update,
                                              QStringLiteral("refus"));
-        shell::UserOptions options;
+        firm::UserOptions options;
         options.nameTolerance = 9;
         QVERIFY_THROWS_EXCEPTION(store::StoreError,
-                                 shell::writeUserOptions(db(), 1, distinctColours(), options));
+                                 firm::writeUserOptions(db(), 1, distinctColours(), options));
         QCOMPARE(storedColour(db(), 1, QStringLiteral("LABELS")), 0LL);
         QCOMPARE(storedColour(db(), 1, QStringLiteral("FENETRESIN")), 0xF7EAE6LL);
-        QCOMPARE(shell::readUserOptions(db(), 1).nameTolerance, 2);
+        QCOMPARE(firm::readUserOptions(db(), 1).nameTolerance, 2);
     }
 
     void searchMarginIsWrittenBack()
     {
-        shell::setAmountSearchMargin(db(), 1, 1.75);
-        QCOMPARE(shell::readUserOptions(db(), 1).amountSearchMargin, 1.75);
-        QCOMPARE(shell::readUserOptions(db(), 1).commissionVisible, true);
+        firm::setAmountSearchMargin(db(), 1, 1.75);
+        QCOMPARE(firm::readUserOptions(db(), 1).amountSearchMargin, 1.75);
+        QCOMPARE(firm::readUserOptions(db(), 1).commissionVisible, true);
     }
 
     // ---- Print defaults -----------------------------------------------------------------
 
     void printDefaultsReadAndWriteTheSingleRow()
     {
-        QMap<QString, bool> client = shell::readPrintDefaults(db(), shell::PrintSheet::Client);
+        QMap<QString, bool> client = firm::readPrintDefaults(db(), firm::PrintSheet::Client);
         QCOMPARE(client.size(), 12);
         QCOMPARE(client.value(QStringLiteral("POLICES")), true);
         QCOMPARE(client.value(QStringLiteral("PERMIS")), false);
 
-        shell::writePrintDefaults(db(), shell::PrintSheet::Client,
+        firm::writePrintDefaults(db(), firm::PrintSheet::Client,
                                   {{QStringLiteral("PERMIS"), true}, {QStringLiteral("POLICES"), false}});
-        client = shell::readPrintDefaults(db(), shell::PrintSheet::Client);
+        client = firm::readPrintDefaults(db(), firm::PrintSheet::Client);
         QCOMPARE(client.value(QStringLiteral("PERMIS")), true);
         QCOMPARE(client.value(QStringLiteral("POLICES")), false);
         QCOMPARE(client.value(QStringLiteral("QUITTANCES")), true);
         QCOMPARE(rowCount(db(), QStringLiteral("configuration.IMPR_CLIENT")), 1);
 
-        QCOMPARE(shell::readPrintDefaults(db(), shell::PrintSheet::Policy).size(), 9);
+        QCOMPARE(firm::readPrintDefaults(db(), firm::PrintSheet::Policy).size(), 9);
     }
 
     void printDefaultsRefuseAFieldTheTableHasNot()
     {
         QVERIFY_THROWS_EXCEPTION(store::StoreError,
-                                 shell::writePrintDefaults(db(), shell::PrintSheet::Policy,
+                                 firm::writePrintDefaults(db(), firm::PrintSheet::Policy,
                                                            {{QStringLiteral("AVENANTS"), false},
                                                             {QStringLiteral("PERMIS"), true}}));
-        QCOMPARE(shell::readPrintDefaults(db(), shell::PrintSheet::Policy).value(QStringLiteral("AVENANTS")), true);
+        QCOMPARE(firm::readPrintDefaults(db(), firm::PrintSheet::Policy).value(QStringLiteral("AVENANTS")), true);
     }
 
     // ---- Captions of the free fields ------------------------------------------------
@@ -372,32 +372,32 @@ private Q_SLOTS:
         db().exec(QStringLiteral("INSERT INTO configuration.LABELS_R (FAM_PROD, R1) VALUES (?, ?), (?, ?)"),
                   {QStringLiteral("auto"), QStringLiteral("Immatriculation"), QStringLiteral("ANCIEN"),
                    QStringLiteral("Divers")});
-        QCOMPARE(shell::policyLabelFamilies(db()),
+        QCOMPARE(firm::policyLabelFamilies(db()),
                  (QStringList{QStringLiteral("ANCIEN"), QStringLiteral("auto"), QStringLiteral("HAB")}));
     }
 
     void captionsOfAFamilyWithoutRowAreEmptyUntilWritten()
     {
-        const QStringList &fields = shell::policyLabelFields();
+        const QStringList &fields = firm::policyLabelFields();
         QCOMPARE(fields.size(), 25);
         QCOMPARE(fields.first(), QStringLiteral("R1"));
         QCOMPARE(fields.at(12), QStringLiteral("R21"));
         QCOMPARE(fields.last(), QStringLiteral("R45"));
 
-        shell::PolicyLabels labels = shell::readPolicyLabels(db(), QStringLiteral("AUTO"));
+        firm::PolicyLabels labels = firm::readPolicyLabels(db(), QStringLiteral("AUTO"));
         QCOMPARE(labels.caption(QStringLiteral("R1")), QString());
 
         labels.captions[QStringLiteral("R1")] = QStringLiteral("Immatriculation");
         labels.captions[QStringLiteral("R45")] = QStringLiteral("Puissance fiscale");
-        shell::writePolicyLabels(db(), {labels});
+        firm::writePolicyLabels(db(), {labels});
         // The family is found again without regard to case, and written in place.
-        shell::PolicyLabels again = shell::readPolicyLabels(db(), QStringLiteral("auto"));
+        firm::PolicyLabels again = firm::readPolicyLabels(db(), QStringLiteral("auto"));
         QCOMPARE(again.caption(QStringLiteral("R1")), QStringLiteral("Immatriculation"));
         again.captions[QStringLiteral("R1")] = QStringLiteral("N° d'immatriculation");
-        shell::writePolicyLabels(db(), {again});
+        firm::writePolicyLabels(db(), {again});
 
         QCOMPARE(rowCount(db(), QStringLiteral("configuration.LABELS_R")), 1);
-        const shell::PolicyLabels last = shell::readPolicyLabels(db(), QStringLiteral("AUTO"));
+        const firm::PolicyLabels last = firm::readPolicyLabels(db(), QStringLiteral("AUTO"));
         QCOMPARE(last.caption(QStringLiteral("R1")), QStringLiteral("N° d'immatriculation"));
         QCOMPARE(last.caption(QStringLiteral("R45")), QStringLiteral("Puissance fiscale"));
     }
@@ -406,10 +406,10 @@ private Q_SLOTS:
 
     void codeTableIsListedInCodeOrder()
     {
-        const std::vector<shell::CodeLabel> titles = shell::codeTableList(db(), QStringLiteral("CODES"),
+        const std::vector<firm::CodeLabel> titles = firm::codeTableList(db(), QStringLiteral("CODES"),
                                                                           QStringLiteral("titres"));
         QStringList codes;
-        for (const shell::CodeLabel &t : titles)
+        for (const firm::CodeLabel &t : titles)
             codes << t.code;
         QCOMPARE(codes, (QStringList{"ASS", "DR", "ETS", "M", "ME", "MLE", "MM", "MME", "STE"}));
         QCOMPARE(titles.at(4).label, QStringLiteral("Maître"));
@@ -430,12 +430,12 @@ private Q_SLOTS:
         QFETCH(QString, database);
         QFETCH(QString, table);
         try {
-            shell::codeTableList(db(), database, table);
+            firm::codeTableList(db(), database, table);
             QFAIL("the table was accepted");
         } catch (const store::StoreError &e) {
             QCOMPARE(e.number(), int(store::StoreError::Usage));
         }
-        QCOMPARE(shell::codeTableList(db(), QStringLiteral("codes"), QStringLiteral("TITRES")).size(), size_t(9));
+        QCOMPARE(firm::codeTableList(db(), QStringLiteral("codes"), QStringLiteral("TITRES")).size(), size_t(9));
     }
 
     void parameterListIsOneListInCodeOrder_data()
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QFETCH(QString, list);
         QFETCH(QStringList, codes);
         QStringList found;
-        for (const shell::CodeLabel &c : shell::parameterList(db(), list))
+        for (const firm::CodeLabel &c : firm::parameterList(db(), list))
             found << c.code;
         QCOMPARE(found, codes);
     }
@@ -483,7 +483,7 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QVariant, value);
         QFETCH(QString, shown);
-        QCOMPARE(shell::formatDisplayValue(format, value), shown);
+        QCOMPARE(firm::formatDisplayValue(format, value), shown);
     }
 };
 

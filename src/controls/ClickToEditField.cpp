@@ -1,11 +1,11 @@
-#include "shell/ui/ClickToEditField.h"
+#include "controls/ClickToEditField.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
-namespace shell {
+namespace controls {
 
 ClickToEditField::ClickToEditField(QLineEdit *shown, QWidget *parent)
     : QStackedWidget(parent), m_shown(shown), m_entry(new QLineEdit(this))
@@ -78,4 +78,4 @@ bool ClickToEditField::eventFilter(QObject *watched, QEvent *event)
     return QStackedWidget::eventFilter(watched, event);
 }
 
-}  // namespace shell
+}  // namespace controls

@@ -1,10 +1,10 @@
-#include "shell/DataModules.h"
+#include "firm/DataModules.h"
 
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/Table.h"
 
-namespace shell {
+namespace firm {
 
 namespace {
 
@@ -208,4 +208,4 @@ void DataModules::closeTables(const Progress &progress)
     }
 }
 
-}  // namespace shell
+}  // namespace firm

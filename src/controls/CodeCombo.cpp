@@ -1,20 +1,20 @@
-#include "shell/ui/CodeCombo.h"
+#include "controls/CodeCombo.h"
 
 #include "store/FrenchText.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
 
-namespace shell {
+namespace controls {
 
-void fillCodeCombo(QComboBox *box, const std::vector<CodeLabel> &codes)
+void fillCodeCombo(QComboBox *box, const std::vector<firm::CodeLabel> &codes)
 {
     if (!box)
         return;
     const QString text = box->currentText();
     const QSignalBlocker block(box);
     box->clear();
-    for (const CodeLabel &c : codes)
+    for (const firm::CodeLabel &c : codes)
         box->addItem(c.code, c.label);
     if (box->isEditable()) {
         box->setCurrentIndex(-1);
@@ -33,12 +33,12 @@ void fillCodeCombo(QComboBox *box, const std::vector<CodeLabel> &codes)
 
 void fillFromCodeTable(QComboBox *box, store::Database &db, const QString &database, const QString &table)
 {
-    fillCodeCombo(box, codeTableList(db, database, table));
+    fillCodeCombo(box, firm::codeTableList(db, database, table));
 }
 
 void fillFromParameters(QComboBox *box, store::Database &db, const QString &listName)
 {
-    fillCodeCombo(box, parameterList(db, listName));
+    fillCodeCombo(box, firm::parameterList(db, listName));
 }
 
 QString codeLabel(const QComboBox *box, const QString &code)
@@ -51,4 +51,4 @@ QString codeLabel(const QComboBox *box, const QString &code)
     return QString();
 }
 
-}  // namespace shell
+}  // namespace controls

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Session.h"
+#include "firm/Session.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,7 @@ namespace store {
 class Database;
 }
 
-namespace shell {
+namespace firm {
 
 // The texts of LOGIN's access columns and administrator flag.
 QString accessLevelText(AccessLevel level);   // "Total", "Lecture seule", "Aucun"
@@ -59,4 +59,4 @@ bool hasPassword(store::Database &db, int accountNumber);
 QString welcomeMessage(store::Database &db);
 void setWelcomeMessage(store::Database &db, const QString &message);
 
-}  // namespace shell
+}  // namespace firm

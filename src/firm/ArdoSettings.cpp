@@ -1,11 +1,11 @@
-#include "shell/ArdoSettings.h"
+#include "firm/ArdoSettings.h"
 
 #include "store/DataRoot.h"
 #include "store/IniFile.h"
 
 #include <QDir>
 
-namespace shell {
+namespace firm {
 
 namespace {
 
@@ -64,4 +64,4 @@ QString documentManagerFolder(const QString &programFolder)
     return base;
 }
 
-}  // namespace shell
+}  // namespace firm

@@ -16,7 +16,7 @@ namespace store {
 class Database;
 }
 
-namespace shell {
+namespace firm {
 
 struct CurrentUser;
 
@@ -216,4 +216,4 @@ inline const QString TwoDigitFormat = QStringLiteral("00");
 inline const QString DateEditMask = QStringLiteral("!99/99/9999;1;_");
 inline const QString PhoneEditMask = QStringLiteral("!99.99.99.99.99;1;_");
 
-}  // namespace shell
+}  // namespace firm

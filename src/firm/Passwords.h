@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace firm {
 
 // Passwords are kept as Argon2id hashes (libsodium's encoded form, salt and costs
 // included). An empty password is stored as an empty text, as accounts without password
@@ -10,4 +10,4 @@ namespace shell {
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &password, const QString &stored);
 
-}  // namespace shell
+}  // namespace firm

@@ -1,16 +1,16 @@
-#include "shell/ui/ClientPage.h"
+#include "clients/ui/ClientPage.h"
 
 #include "clients/DataModuleClients.h"
 #include "clients/ui/ClientCommands.h"
+#include "controls/ClickToEditField.h"
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
 #include "controls/KestPanel.h"
+#include "firm/DataModules.h"
+#include "firm/Session.h"
 #include "reference/CodeTables.h"
 #include "reference/ui/CodePickerDlg.h"
 #include "reference/ui/PostalCodesDlg.h"
-#include "shell/DataModules.h"
-#include "shell/Session.h"
-#include "shell/ui/ClickToEditField.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
@@ -27,41 +27,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace shell {
-
-// ---------------------------------------------------------------------------------------
-
-TMDIChild::TMDIChild(const QString &caption, QWidget *parent)
-    : QWidget(parent), m_caption(caption)
-{
-    setFocusPolicy(Qt::ClickFocus);
-}
-
-void TMDIChild::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left: Q_EMIT moveRequested(Move::Prior); return;
-        case Qt::Key_Up: Q_EMIT moveRequested(Move::First); return;
-        case Qt::Key_Right: Q_EMIT moveRequested(Move::Next); return;
-        case Qt::Key_Down: Q_EMIT moveRequested(Move::Last); return;
-        case Qt::Key_F12:
-            if (f12Control)
-                f12Control->setFocus(Qt::ShortcutFocusReason);
-            return;
-        default: break;
-        }
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TMDIChild::mousePressEvent(QMouseEvent *event)
-{
-    setFocus(Qt::MouseFocusReason);   // the control that had it writes its entry
-    QWidget::mousePressEvent(event);
-}
-
-// ---------------------------------------------------------------------------------------
+namespace clients::ui {
 
 std::function<void(const QUrl &)> TMDIChildClients::openUrl = [](const QUrl &url) {
     QDesktopServices::openUrl(url);
@@ -104,7 +70,7 @@ TMDIChildClients::TMDIChildClients(clients::TDataModuleClients &module, QWidget 
                   {QStringLiteral("Profession"), QStringLiteral("PROFESSION")}};
     currentOrder = QStringLiteral("N° client");
     indexFields = QStringLiteral("NUM_CLIENT");
-    if (DataModules *modules = DataModules::current())
+    if (firm::DataModules *modules = firm::DataModules::current())
         m_postalCodes = &modules->postalCodes();
     build();
     applyAccess();
@@ -152,7 +118,7 @@ void TMDIChildClients::build()
     label(QStringLiteral("N° Client"), 0, 0);
     auto *number = edit(QStringLiteral("NUM_CLIENT"));
     fixedReadOnly(number);
-    m_numberField = new ClickToEditField(number, this);
+    m_numberField = new controls::ClickToEditField(number, this);
     m_numberField->confirm = [this] {
         return !m_module.clients().isEmpty() && clients::ui::ConfirmClientNumberChange(this);
     };
@@ -308,9 +274,9 @@ void TMDIChildClients::build()
     updateMailButton();
 }
 
-ClickToEditField *TMDIChildClients::makeNameField(QLineEdit *shown, clients::ui::ClientNameField which)
+controls::ClickToEditField *TMDIChildClients::makeNameField(QLineEdit *shown, clients::ui::ClientNameField which)
 {
-    auto *field = new ClickToEditField(shown, this);
+    auto *field = new controls::ClickToEditField(shown, this);
     field->setUpperCase(true);
     field->confirm = [this, which] {
         store::Table &clients = m_module.clients();
@@ -427,7 +393,7 @@ void TMDIChildClients::checkGridCode(store::Table &table, reference::CodeList li
 
 void TMDIChildClients::applyAccess()
 {
-    controls::applyReadOnly(this, !session().currentUser.canWriteClients());
+    controls::applyReadOnly(this, !firm::session().currentUser.canWriteClients());
 }
 
 QWidget *TMDIChildClients::control(const QString &field) const
@@ -491,7 +457,7 @@ void TMDIChildClients::checkCode(reference::CodeList list, const QString &field)
 
 void TMDIChildClients::checkAddress(const QString &field)
 {
-    if (m_checking || !m_postalCodes || !session().currentUser.canWriteClients())
+    if (m_checking || !m_postalCodes || !firm::session().currentUser.canWriteClients())
         return;
     reference::PostalCodesDlg *dialog = postalDialog();
     if (!dialog)
@@ -584,4 +550,4 @@ void TMDIChildClients::sendMail()
         openUrl(url);
 }
 
-}  // namespace shell
+}  // namespace clients::ui

@@ -1,7 +1,7 @@
-#include "shell/Configuration.h"
+#include "firm/Configuration.h"
 
-#include "shell/DataModules.h"
-#include "shell/Session.h"
+#include "firm/DataModules.h"
+#include "firm/Session.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shell {
+namespace firm {
 
 namespace {
 
@@ -583,4 +583,4 @@ QString formatDisplayValue(const QString &format, const QVariant &value)
     return asText;
 }
 
-}  // namespace shell
+}  // namespace firm

@@ -1,9 +1,9 @@
-#include "shell/Passwords.h"
+#include "firm/Passwords.h"
 
 #include <sodium.h>
 #include <stdexcept>
 
-namespace shell {
+namespace firm {
 
 namespace {
 void ensureSodium()
@@ -41,4 +41,4 @@ bool verifyPassword(const QString &password, const QString &stored)
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
-}  // namespace shell
+}  // namespace firm

@@ -15,7 +15,7 @@ class Database;
 class Table;
 }
 
-namespace shell {
+namespace firm {
 
 // One group of related tables, as the screens share them: a name ("DataModuleClients"),
 // the databases it reaches, a tag (0 opened at start-up, 1 on demand) and its cursors,
@@ -99,4 +99,4 @@ private:
     store::PostalCodes m_postalCodes;
 };
 
-}  // namespace shell
+}  // namespace firm

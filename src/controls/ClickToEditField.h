@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace shell {
+namespace controls {
 
 // A value that is shown read-only and changes only through a routine that carries it into
 // other tables (a client's number or name, a policy's number). A click on the shown box
@@ -50,4 +50,4 @@ private:
     bool m_asking = false;
 };
 
-}  // namespace shell
+}  // namespace controls

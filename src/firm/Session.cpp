@@ -1,0 +1,11 @@
+#include "firm/Session.h"
+
+namespace firm {
+
+Session &session()
+{
+    static Session s;
+    return s;
+}
+
+}  // namespace firm
