@@ -11,6 +11,7 @@
 #include "store/FrenchText.h"
 #include "store/Money.h"
 #include "store/PostalCodes.h"
+#include "store/RowWriter.h"
 #include "store/SqlDialect.h"
 
 #include <QDate>
@@ -473,107 +474,7 @@ int monthsBetween(const QDate &from, const QDate &to)
 // ---------------------------------------------------------------------------------------
 // Writing
 
-// One INSERT prepared once for a table, run for each row. The caller's transaction holds
-// the table's database attached; values are converted as the catalogue stores them.
-class RowWriter
-{
-public:
-    enum Mode { Insert, InsertUnlessExisting, UpdateByFirstColumn };
-
-    RowWriter(store::Database &db, const QString &database, const QString &table, const QStringList &columns,
-              bool skipExisting = false)
-        : RowWriter(db, database, table, columns, skipExisting ? InsertUnlessExisting : Insert)
-    {
-    }
-
-    // UpdateByFirstColumn completes rows a routine created: the first column finds the row,
-    // the others are set.
-    RowWriter(store::Database &db, const QString &database, const QString &table, const QStringList &columns,
-              Mode mode)
-        : m_query(db.connection())
-    {
-        const store::TableDef *def = store::Catalogue::instance().table(database, table);
-        if (!def)
-            throw store::StoreError(store::StoreError::Usage, QStringLiteral("Table inconnue : %1.%2").arg(database, table));
-        QStringList quoted, marks;
-        for (const QString &c : columns) {
-            const store::FieldDef *f = def->field(c);
-            if (!f)
-                throw store::StoreError(store::StoreError::Usage,
-                                        QStringLiteral("Champ inconnu : %1.%2.%3").arg(database, table, c));
-            m_fields << f;
-            quoted << QLatin1Char('"') + f->name + QLatin1Char('"');
-            // Named placeholders: binding by position makes QtSql format a name for every
-            // value bound, which costs more than the insert itself.
-            m_placeholders << QStringLiteral(":v%1").arg(m_placeholders.size());
-            marks << m_placeholders.last();
-        }
-        db.attach(database);
-        QString sql;
-        if (mode == UpdateByFirstColumn) {
-            QStringList sets;
-            for (int i = 1; i < quoted.size(); ++i)
-                sets << quoted.at(i) + QStringLiteral(" = ") + marks.at(i);
-            sql = QStringLiteral("UPDATE %1.\"%2\" SET %3 WHERE %4 = %5")
-                      .arg(database, def->name, sets.join(QStringLiteral(", ")), quoted.first(), marks.first());
-        } else {
-            sql = QStringLiteral("INSERT INTO %1.\"%2\" (%3) VALUES (%4)%5")
-                      .arg(database, def->name, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                           mode == InsertUnlessExisting ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString());
-        }
-        if (!m_query.prepare(store::SqlDialect::statement(db.engine(), sql)))
-            throw store::StoreError(store::StoreError::Engine, m_query.lastError().text());
-    }
-
-    // Writes one row; false when an existing row with the same key made it skip.
-    bool write(const QVariantList &values)
-    {
-        Q_ASSERT(values.size() == m_fields.size());
-        for (int i = 0; i < m_fields.size(); ++i)
-            m_query.bindValue(m_placeholders.at(i), stored(*m_fields.at(i), values.at(i)));
-        if (!m_query.exec()) {
-            const QSqlError e = m_query.lastError();
-            bool ok = false;
-            const int code = e.nativeErrorCode().toInt(&ok);
-            throw store::StoreError(ok && code > 0 ? 1000 + code : store::StoreError::Engine, e.text());
-        }
-        return m_query.numRowsAffected() > 0;
-    }
-
-private:
-    // The store's own conversion, with the dates written directly: formatting them is
-    // most of the conversion's cost over a few hundred thousand rows.
-    static QVariant stored(const store::FieldDef &field, const QVariant &value)
-    {
-        if (field.type == store::FieldType::Date && value.typeId() == QMetaType::QDate && isPlain(value.toDate()))
-            return isoDate(value.toDate());
-        if (field.type == store::FieldType::DateTime && value.typeId() == QMetaType::QDateTime
-            && isPlain(value.toDateTime().date())) {
-            const QTime t = value.toDateTime().time();
-            const char text[9] = {char('0' + t.hour() / 10), char('0' + t.hour() % 10), ':',
-                                  char('0' + t.minute() / 10), char('0' + t.minute() % 10), ':',
-                                  char('0' + t.second() / 10), char('0' + t.second() % 10), 0};
-            return isoDate(value.toDateTime().date()) + QLatin1Char('T') + QLatin1String(text);
-        }
-        return store::Database::toStorage(field, value);
-    }
-
-    static bool isPlain(const QDate &d) { return d.isValid() && d.year() >= 1000 && d.year() <= 9999; }
-
-    // "yyyy-MM-dd" of a date with a four-digit year.
-    static QString isoDate(const QDate &d)
-    {
-        const int y = d.year(), m = d.month(), day = d.day();
-        const char text[11] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                               char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
-                               char('0' + day / 10), char('0' + day % 10), 0};
-        return QString::fromLatin1(text, 10);
-    }
-
-    QSqlQuery m_query;
-    QVector<const store::FieldDef *> m_fields;
-    QStringList m_placeholders;
-};
+using store::RowWriter;
 
 struct Place {
     QString town;
@@ -1109,11 +1010,11 @@ ReferenceCounts writeReferenceData(store::Database &db, const QList<Place> &plac
     store::Transaction tx(db, {QStringLiteral("codes_cab"), QStringLiteral("compta"), QStringLiteral("configuration")});
     {
         RowWriter companies(db, QStringLiteral("codes_cab"), QStringLiteral("CIES"),
-                            {"CODE", "LIBELLE", "NUM_COMPTE", "NUM_COMPTE2", "NUM_COURTIER"}, true);
+                            {"CODE", "LIBELLE", "NUM_COMPTE", "NUM_COMPTE2", "NUM_COURTIER"}, RowWriter::InsertUnlessExisting);
         RowWriter contacts(db, QStringLiteral("codes_cab"), QStringLiteral("CONTACTS_CIES"),
                            {"CODE_CIE", "NOM", "PRENOM", "FONCTION", "ADR1", "CP", "VILLE", "TEL", "FAX", "MAIL"});
         RowWriter accounts(db, QStringLiteral("compta"), QStringLiteral("NCOMPTE"),
-                           {"NUM_COMPTE", "LIB1", "LIB2", "DEBIT", "CREDIT", "SOLDE"}, true);
+                           {"NUM_COMPTE", "LIB1", "LIB2", "DEBIT", "CREDIT", "SOLDE"}, RowWriter::InsertUnlessExisting);
         for (const CompanyDef &company : Companies) {
             const QString code = utf8(company.code);
             const QString name = utf8(company.name);
@@ -1142,19 +1043,19 @@ ReferenceCounts writeReferenceData(store::Database &db, const QList<Place> &plac
         }
 
         RowWriter families(db, QStringLiteral("codes_cab"), QStringLiteral("FAMILLE_PRODUITS"),
-                           {"CODE", "LIBELLE", "FRAIS_ECH"}, true);
+                           {"CODE", "LIBELLE", "FRAIS_ECH"}, RowWriter::InsertUnlessExisting);
         for (const FamilyDef &f : Families)
             families.write({utf8(f.code), utf8(f.label), Money::fromUnits(qint64(f.feeCents) * 100).toDouble()});
 
         RowWriter products(db, QStringLiteral("codes_cab"), QStringLiteral("PRODUITS"),
-                           {"CODE", "LIBELLE", "FAMILLE", "CODE_CIE", "ENCAISSEMENT", "GARANTIES"}, true);
+                           {"CODE", "LIBELLE", "FAMILLE", "CODE_CIE", "ENCAISSEMENT", "GARANTIES"}, RowWriter::InsertUnlessExisting);
         for (const ProductDef &p : Products)
             if (products.write({utf8(p.code), utf8(p.label), utf8(p.family), utf8(p.company), utf8(p.collected),
                                 utf8(p.guarantees)}))
                 ++counts.products;
 
         RowWriter captions(db, QStringLiteral("configuration"), QStringLiteral("LABELS_R"),
-                           {"FAM_PROD", "R1", "R2", "R3"}, true);
+                           {"FAM_PROD", "R1", "R2", "R3"}, RowWriter::InsertUnlessExisting);
         for (const auto &c : FreeFieldCaptions)
             captions.write({utf8(c.family), utf8(c.r1), utf8(c.r2), utf8(c.r3)});
 

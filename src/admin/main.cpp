@@ -3,6 +3,8 @@
 
 #include "admin/Commands.h"
 
+#include "store/LockWait.h"
+
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -23,5 +25,6 @@ int main(int argc, char *argv[])
     }
     QCoreApplication::setApplicationName(QStringLiteral("ardo-admin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ARDANE_VERSION));
+    store::printLockWaitsOnTerminal();
     return admin::run(QCoreApplication::arguments().mid(1));
 }

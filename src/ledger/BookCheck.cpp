@@ -28,6 +28,17 @@ bool isClearingAccount(const QString &account) { return account == QLatin1String
 
 QStringList checkBooks(store::Database &db)
 {
+    // Totals said balanced over a damaged file would be worse than no answer: the
+    // engine's own check comes first, and stops the check when it fails.
+    if (const QStringList damage = db.quickCheck(QStringLiteral("compta")); !damage.isEmpty()) {
+        QStringList faults{store::damagedMessage(QStringLiteral("compta"))};
+        for (const QString &line : damage.mid(0, 10))
+            faults << QStringLiteral("Contrôle rapide de compta : ") + line;
+        return faults;
+    }
+    // Lines and totals from one state of the books: a posting committed by another
+    // workstation in between would otherwise show as a difference.
+    store::Snapshot snapshot(db, {QStringLiteral("compta")});
     QMap<qlonglong, Sides> groups;
     QHash<QString, Sides> byAccount;
     db.forEachRow(QStringLiteral("SELECT CONTREPART, NUM_COMPTE, DEBIT, CREDIT FROM compta.PAIEMENT"), {},

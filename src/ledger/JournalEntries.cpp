@@ -25,7 +25,6 @@ namespace {
 const QString Compta = QStringLiteral("compta");
 const QString Evenements = QStringLiteral("evenements");
 
-QVariant storedDateTime(const QDateTime &when) { return Database::toStorage(store::dateTime("X"), when); }
 QDateTime readDateTime(const QVariant &stored) { return Database::fromStorage(store::dateTime("X"), stored).toDateTime(); }
 
 bool isYes(const QVariant &value) { return value.toString().trimmed().compare(QLatin1String("O"), Qt::CaseInsensitive) == 0; }
@@ -182,7 +181,7 @@ void updateLine(Database &db, const JournalLine &l)
                            " PAYEUR = ?, PAYEUR2 = ? WHERE NUM_SERIE = ?"),
             {l.account, fit("NOM", l.nom), fit("PRENOM", l.prenom), fit("CODE", l.code), fit("LIBELLE", l.label),
              l.amount.toDouble(), l.debit.toDouble(), l.credit.toDouble(), l.side, fit("OBS", l.obs),
-             storedDateTime(l.valueDate), fit("BANQCLI", l.bankText), fit("REGLEMT", l.means), fit("PAYEUR", l.payer),
+             store::storedDateTime(l.valueDate), fit("BANQCLI", l.bankText), fit("REGLEMT", l.means), fit("PAYEUR", l.payer),
              fit("PAYEUR2", l.payer2), l.serial});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Modification règlements"), QStringLiteral("PAIEMENT"),
                    QString::number(l.serial));
@@ -636,7 +635,7 @@ std::vector<JournalLine> findByValueDate(Database &db, const QString &journal, c
     return readLines(db,
                      QStringLiteral("WHERE BANQCAB = ? COLLATE FR AND DATE_REGL >= ? AND DATE_REGL < ?"
                                     " ORDER BY DATE_REGL, NUM_SERIE"),
-                     {journal.trimmed(), storedDateTime(from.startOfDay()), storedDateTime(to.addDays(1).startOfDay())});
+                     {journal.trimmed(), store::storedDateTime(from.startOfDay()), store::storedDateTime(to.addDays(1).startOfDay())});
 }
 
 std::optional<int> findNearestAccount(Database &db, const QString &journal, const QString &typed)

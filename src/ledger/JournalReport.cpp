@@ -15,7 +15,6 @@ using printing::Column;
 // The columns printed, then the journal's account and label for the grouping.
 enum JournalColumn { Serial, ValueDate, Account, Name, Code, Label, Obs, Debit, Credit, Validated, JournalAccount, JournalLabel };
 
-QVariant storedDateTime(const QDateTime &when) { return store::Database::toStorage(store::dateTime("X"), when); }
 
 QString journalTitle(const QString &account, const QString &label)
 {
@@ -46,7 +45,7 @@ QString JournalReport::where() const
 
 QVariantList JournalReport::values() const
 {
-    QVariantList v{storedDateTime(m_from.startOfDay()), storedDateTime(m_to.addDays(1).startOfDay())};
+    QVariantList v{store::storedDateTime(m_from.startOfDay()), store::storedDateTime(m_to.addDays(1).startOfDay())};
     if (!m_journal.isEmpty())
         v << m_journal;
     return v;

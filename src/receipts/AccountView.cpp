@@ -21,7 +21,6 @@ const QString LineColumns = QStringLiteral(
     "NUM_SERIE, NUM_COMPTE, DATE_REGL, DEBIT, CREDIT, MONTANT, LIBELLE, PAYEUR, SITUATION, REGLEMT, VALIDE,"
     " DATEVALID, REMIS, DATEREM");
 
-QVariant storedDateTime(const QDateTime &when) { return Database::toStorage(store::dateTime("X"), when); }
 
 QList<AccountLine> readLines(QSqlQuery &q)
 {
@@ -97,7 +96,7 @@ QList<AccountLine> linesBetween(Database &db, const QDate &from, const QDate &to
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM compta.PAIEMENT WHERE DATE_REGL >= ? AND DATE_REGL < ?"
                                          " ORDER BY DATE_REGL, NUM_SERIE")
                               .arg(LineColumns),
-                          {storedDateTime(from.startOfDay()), storedDateTime(to.addDays(1).startOfDay())});
+                          {store::storedDateTime(from.startOfDay()), store::storedDateTime(to.addDays(1).startOfDay())});
     return readLines(q);
 }
 

@@ -24,7 +24,7 @@ QString paddedCompanyCode(const QString &companyCode)
     return code + QString(5 - code.size(), QLatin1Char('0'));
 }
 
-QString dateTimeText(const QDateTime &when) { return Database::toStorage(store::dateTime("X"), when).toString(); }
+QString dateTimeText(const QDateTime &when) { return store::storedDateTime(when).toString(); }
 
 }  // namespace
 

@@ -19,8 +19,6 @@ namespace {
 const QString Compta = QStringLiteral("compta");
 const QString Evenements = QStringLiteral("evenements");
 
-QVariant storedDateTime(const QDateTime &when) { return Database::toStorage(store::dateTime("X"), when); }
-QVariant storedDate(const QDate &day) { return Database::toStorage(store::date("X"), day); }
 
 // A text cut to the width of its PAIEMENT field; null stays null (an empty field).
 QVariant lineText(const char *field, const QString &value)
@@ -200,7 +198,7 @@ Receipt requireReceipt(Database &db, int number)
 void markReceiptSplit(Database &db, int number)
 {
     db.exec(QStringLiteral("UPDATE compta.COMPTA SET VALIDE = 'O', DATEVALID = ? WHERE NUM_SERIE = ?"),
-            {storedDateTime(QDateTime::currentDateTime()), number});
+            {store::storedDateTime(QDateTime::currentDateTime()), number});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Modification qit"), QStringLiteral("COMPTA"),
                    QString::number(number));
 }
@@ -337,7 +335,7 @@ int insertDeposit(Database &db, const QString &account, const QString &policy, c
 {
     QSqlQuery q = db.exec(QStringLiteral("INSERT INTO compta.ACOMPTES (NUM_COMPTE, NUM_POLICE, DATE_REG, MONTANT,"
                                          " SITUATION, CHQ_BANQ, CONTREPART) VALUES (?, ?, ?, ?, 'D', ?, ?)"),
-                          {account, policy, storedDate(date), amount.toDouble(), bankText, group});
+                          {account, policy, store::storedDate(date), amount.toDouble(), bankText, group});
     const int number = db.insertedId(q).toInt();
     q.finish();
     db.recordEvent(QStringLiteral("ACompta"), QStringLiteral("Insertion d'un Acompte"), QStringLiteral("ACOMPTES"),
@@ -438,7 +436,7 @@ WrittenEntry writeEntry(Database &db, const EntryBuilder &entry, int inheritedGr
     const std::vector<AccountTotals> totals = resolveTotals(db, movements, &canonical);
 
     const QString user = firm::session().currentUser.userName;
-    const QVariant enteredAt = storedDateTime(QDateTime::currentDateTime());
+    const QVariant enteredAt = store::storedDateTime(QDateTime::currentDateTime());
     WrittenEntry written;
     written.group = inheritedGroup;
     for (const EntryLine &l : entry.lines()) {
@@ -448,12 +446,12 @@ WrittenEntry writeEntry(Database &db, const EntryBuilder &entry, int inheritedGr
                            " CREDIT, DR, NOM, PRENOM, PAYEUR, PAYEUR2, BANQCLI, BANQCAB, REGLEMT, SITUATION, REMIS,"
                            " VALIDE, DATEVALID, OBS, NSQ, NSB, CONTREPART, CODSAISIE, NUM_POLICE)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {canonical.value(store::foldForCompare(l.account)), enteredAt, storedDateTime(l.valueDate),
+            {canonical.value(store::foldForCompare(l.account)), enteredAt, store::storedDateTime(l.valueDate),
              lineText("CODE", l.code), lineText("LIBELLE", l.label), l.amount().toDouble(), l.debit.toDouble(),
              l.credit.toDouble(), l.side(), lineText("NOM", l.nom), lineText("PRENOM", l.prenom),
              lineText("PAYEUR", l.payer), lineText("PAYEUR2", l.payer2), lineText("BANQCLI", l.bankText),
              lineText("BANQCAB", l.journal), lineText("REGLEMT", l.means), lineText("SITUATION", l.kind),
-             lineText("REMIS", l.remitted), lineText("VALIDE", l.validated), storedDateTime(l.validatedAt),
+             lineText("REMIS", l.remitted), lineText("VALIDE", l.validated), store::storedDateTime(l.validatedAt),
              lineText("OBS", l.obs), l.receipts.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(l.receipts),
              l.statement, group, lineText("CODSAISIE", user), lineText("NUM_POLICE", l.policy)});
         const int serial = db.insertedId(q).toInt();
@@ -764,7 +762,7 @@ int writeOffReceipt(Database &db, int receiptNumber)
     const int last = written.lines.back();
     db.exec(QStringLiteral("UPDATE compta.COMPTA SET NUM_SERIE_PAIEMENT = ?, NET_CLIENT = 0, SITUATION = 'R',"
                            " VALIDE = 'O', DATEVALID = ? WHERE NUM_SERIE = ?"),
-            {last, storedDateTime(QDateTime::currentDateTime()), r.number});
+            {last, store::storedDateTime(QDateTime::currentDateTime()), r.number});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Modification qit"), QStringLiteral("COMPTA"),
                    QString::number(r.number));
     tx.commit();

@@ -21,16 +21,6 @@ const QString Polices = QStringLiteral("polices");
 const QString Clients = QStringLiteral("clients");
 const QString Evenements = QStringLiteral("evenements");
 
-QVariant storedDate(const QDate &day)
-{
-    return day.isValid() ? Database::toStorage(store::date("X"), day) : QVariant(QMetaType(QMetaType::QString));
-}
-QVariant storedDateTime(const QDateTime &when)
-{
-    return when.isValid() ? Database::toStorage(store::dateTime("X"), when) : QVariant(QMetaType(QMetaType::QString));
-}
-QDate dateOf(const QVariant &stored) { return Database::fromStorage(store::date("X"), stored).toDate(); }
-QDateTime dateTimeOf(const QVariant &stored) { return Database::fromStorage(store::dateTime("X"), stored).toDateTime(); }
 
 bool isYes(const QString &text) { return text.trimmed().compare(QLatin1String("O"), Qt::CaseInsensitive) == 0; }
 
@@ -103,8 +93,8 @@ std::optional<PolicyRow> findPolicy(Database &db, const QString &number)
     p.pollicitation = moneyOf(q.value(11));
     p.commission = moneyOf(q.value(12));
     p.netAnnual = moneyOf(q.value(13));
-    p.nextTerm = dateOf(q.value(14));
-    p.lastIssue = dateOf(q.value(15));
+    p.nextTerm = store::dateFromStorage(q.value(14));
+    p.lastIssue = store::dateFromStorage(q.value(15));
     p.fraction = q.value(16);
     return p;
 }
@@ -137,7 +127,7 @@ QDate lastAmendmentDate(Database &db, const QString &policy)
     QSqlQuery q = db.exec(QStringLiteral("SELECT DATE_EFFET FROM polices.AVENANTS WHERE NUM_POLICE = ? COLLATE FR"
                                          " ORDER BY NUM_MVT DESC, NUM_SERIE DESC LIMIT 1"),
                           {policy.trimmed()});
-    return q.next() ? dateOf(q.value(0)) : QDate();
+    return q.next() ? store::dateFromStorage(q.value(0)) : QDate();
 }
 
 // Rounds a / b (b > 0) to the nearest whole number, ties to even.
@@ -169,7 +159,7 @@ std::optional<ReceiptValues> readReceipt(Database &db, int number, ReceiptBook b
     values.policy = v("NUM_POLICE").toString();
     values.code = v("CODE").toString();
     values.company = v("CIE").toString();
-    values.due = dateOf(v("ECHEANCE"));
+    values.due = store::dateFromStorage(v("ECHEANCE"));
     values.premium = moneyOf(v("TOTAL_CIE"));
     values.fileFees = moneyOf(v("FRAIS_CBT"));
     values.receiptFees = moneyOf(v("FRAIS_QIT"));
@@ -180,11 +170,11 @@ std::optional<ReceiptValues> readReceipt(Database &db, int number, ReceiptBook b
     values.situation = v("SITUATION").toString();
     values.statement = int(v("NSB").toDouble());
     values.paidToCompany = moneyOf(v("REGL_A_CIE"));
-    values.companyPaymentDate = dateTimeOf(v("DAT_REG_CIE"));
+    values.companyPaymentDate = store::dateTimeFromStorage(v("DAT_REG_CIE"));
     values.account = v("NUM_COMPTE").toString();
     values.lib1 = v("LIB1").toString();
     values.lib2 = v("LIB2").toString();
-    values.createdAt = dateTimeOf(v("DATE_JOUR"));
+    values.createdAt = store::dateTimeFromStorage(v("DATE_JOUR"));
     values.paid = moneyOf(v("PAYE"));
     if (book == ReceiptBook::Open) {
         values.pollicitation = moneyOf(v("MONTANT_POLLICITATION"));
@@ -244,11 +234,11 @@ int createReceipt(Database &db, const QString &policy, bool withAmounts, const Q
                        " MONTANT_POLLICITATION, VALIDE, NUM_SERIE_PAIEMENT)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0,"
                        " 'N', 0)"),
-        {storedDate(due.isValid() ? due : v.due), v.code, v.company, v.account, v.premium.toDouble(),
+        {store::storedDate(due.isValid() ? due : v.due), v.code, v.company, v.account, v.premium.toDouble(),
          v.fileFees.toDouble(), v.receiptFees.toDouble(), d.proposedPollicitation.toDouble(), v.total.toDouble(),
          v.policy, v.commission.toDouble(), (v.premium - v.commission).toDouble(), v.situation, v.entrusted,
-         v.remaining.toDouble(), receiptLabel(v.code), p.nom, p.prenom, storedDateTime(now), p.netAnnual.toDouble(),
-         (v.fileFees + v.receiptFees).toDouble(), firm::session().currentUser.userName, storedDateTime(now)});
+         v.remaining.toDouble(), receiptLabel(v.code), p.nom, p.prenom, store::storedDateTime(now), p.netAnnual.toDouble(),
+         (v.fileFees + v.receiptFees).toDouble(), firm::session().currentUser.userName, store::storedDateTime(now)});
     const int number = db.insertedId(insert).toInt();
     insert.finish();
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Insertion qit"), QStringLiteral("COMPTA"),
@@ -302,7 +292,7 @@ void saveReceipt(Database &db, const ReceiptValues &values, ReceiptBook book, bo
                      QStringLiteral("TOT_DEBIT = ?"), QStringLiteral("NET_CIE = ?"), QStringLiteral("FRAIS_TOT = ?"),
                      QStringLiteral("CIO_TOT = ?")};
     QVariantList binds{values.policy.trimmed(), values.code.trimmed(), values.company.trimmed().toUpper(),
-                       storedDate(values.due), values.premium.toDouble(), values.fileFees.toDouble(),
+                       store::storedDate(values.due), values.premium.toDouble(), values.fileFees.toDouble(),
                        values.receiptFees.toDouble(), values.pollicitation.toDouble(), values.total.toDouble(),
                        (values.premium - values.commission).toDouble(),
                        (values.fileFees + values.receiptFees).toDouble(), values.commission.toDouble()};
@@ -317,13 +307,13 @@ void saveReceipt(Database &db, const ReceiptValues &values, ReceiptBook book, bo
               << values.situation.trimmed().toUpper();
     } else {
         sets << QStringLiteral("NSB = ?") << QStringLiteral("REGL_A_CIE = ?") << QStringLiteral("DAT_REG_CIE = ?");
-        binds << double(values.statement) << values.paidToCompany.toDouble() << storedDateTime(values.companyPaymentDate);
+        binds << double(values.statement) << values.paidToCompany.toDouble() << store::storedDateTime(values.companyPaymentDate);
     }
     if (isNew && book == ReceiptBook::Open) {
         const QDateTime now = QDateTime::currentDateTime();
         sets << QStringLiteral("CODSAISIE = ?") << QStringLiteral("HEURE = ?") << QStringLiteral("DATE_JOUR = ?")
              << QStringLiteral("LIB = ?");
-        binds << firm::session().currentUser.userName << storedDateTime(now) << storedDateTime(now)
+        binds << firm::session().currentUser.userName << store::storedDateTime(now) << store::storedDateTime(now)
               << receiptLabel(values.code);
         if (policy) {
             sets << QStringLiteral("LIB1 = ?") << QStringLiteral("LIB2 = ?");
@@ -446,7 +436,7 @@ void setLastIssueDate(Database &db, const QString &policy, const QDate &date)
         throw refusal(QStringLiteral("Date de dernier quittancement incorrecte."));
     store::Transaction tx(db, {Polices, Evenements});
     if (db.execCount(QStringLiteral("UPDATE polices.POLICES SET DERQUIT = ? WHERE NUM_POLICE = ? COLLATE FR"),
-                     {storedDate(date), policy.trimmed()})
+                     {store::storedDate(date), policy.trimmed()})
         == 0)
         throw refusal(QStringLiteral("La police %1 est introuvable.").arg(policy.trimmed()));
     db.recordEvent(QStringLiteral("Polices"), QStringLiteral("Modification police"), QStringLiteral("POLICES"),

@@ -16,8 +16,6 @@ using store::refusal;
 
 namespace {
 
-QVariant storedDateTime(const QDateTime &when) { return Database::toStorage(store::dateTime("X"), when); }
-QDate storedDateOf(const QVariant &value) { return Database::fromStorage(store::date("X"), value).toDate(); }
 
 bool isLetter(const QString &value, const char *letter)
 {
@@ -33,7 +31,7 @@ SettlementReceipt receiptFromRow(const QSqlQuery &q)
     r.number = q.value(0).toInt();
     r.account = q.value(1).toString().trimmed();
     r.policy = q.value(2).toString();
-    r.dueDate = storedDateOf(q.value(3));
+    r.dueDate = store::dateFromStorage(q.value(3));
     r.total = moneyOf(q.value(4));
     r.paid = moneyOf(q.value(5));
     r.remaining = moneyOf(q.value(6));
@@ -113,7 +111,7 @@ SettlementRows readRows(Database &db, const SettlementRequest &request)
         if (!store::equalsFrench(q.value(0).toString().trimmed(), rows.client.account))
             throw refusal(QStringLiteral("L'acompte n° %1 n'appartient pas au client.").arg(number));
         SettlementDeposit d{number,
-                            storedDateOf(q.value(1)),
+                            store::dateFromStorage(q.value(1)),
                             moneyOf(q.value(2)),
                             q.value(3).toString(),
                             q.value(4).toString(),
@@ -286,7 +284,7 @@ void applyToReceipt(Database &db, int number, Money amount, const QString &situa
     q.finish();
     db.exec(QStringLiteral("UPDATE compta.COMPTA SET NUM_SERIE_PAIEMENT = ?, DATE_REG = ?, CONFIE = 'O', NET_CIE = ?,"
                            " PAYE = ?, NET_CLIENT = ?, SITUATION = ? WHERE NUM_SERIE = ?"),
-            {group, storedDateTime(date.startOfDay()), net.toDouble(), paid.toDouble(), (total - paid).toDouble(),
+            {group, store::storedDateTime(date.startOfDay()), net.toDouble(), paid.toDouble(), (total - paid).toDouble(),
              situation, number});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Modification qit"), QStringLiteral("COMPTA"),
                    QString::number(number));
@@ -352,7 +350,7 @@ std::vector<SettlementDeposit> availableDeposits(Database &db, const QString &cl
                                          " ORDER BY DATE_REG DESC, NUM_SERIE DESC"),
                           {clientAccount.trimmed()});
     while (q.next())
-        list.push_back({q.value(0).toInt(), storedDateOf(q.value(1)), moneyOf(q.value(2)), q.value(3).toString(),
+        list.push_back({q.value(0).toInt(), store::dateFromStorage(q.value(1)), moneyOf(q.value(2)), q.value(3).toString(),
                         q.value(4).toString(), q.value(5).toString().trimmed()});
     return list;
 }

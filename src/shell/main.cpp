@@ -14,6 +14,7 @@
 #include "shell/ui/OptionsDlg.h"
 #include "shell/ui/StartupUiWidgets.h"
 #include "shell/ui/UserAccountsDlg.h"
+#include "store/LockWait.h"
 #include "store/StoreError.h"
 
 #include <QApplication>
@@ -26,6 +27,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ardane"));
     QApplication::setApplicationVersion(QStringLiteral(ARDANE_VERSION));
+    // While another workstation holds the tables, the wait shows as the wait cursor.
+    store::setLockWaitObserver([](bool waiting) {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
     const QString programFile = QCoreApplication::applicationFilePath();
     const QString programFolder = QCoreApplication::applicationDirPath();

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <sys/stat.h>
 
 namespace store {
 
@@ -108,6 +111,73 @@ void AliasMap::registerAliasAt(const QString &name, const QString &folder)
     m_folders.remove(alias);
     trace(QStringLiteral("Ajout de l'alias : ") + alias + QStringLiteral(" = PATH:") + folder);
     m_folders.insert(alias, folder);
+}
+
+// Exactly 007, whatever the user's own mask: the staff group must be able to write too.
+PrivateFiles::PrivateFiles() : m_previous(::umask(S_IRWXO)) {}
+
+PrivateFiles::~PrivateFiles() { ::umask(mode_t(m_previous)); }
+
+namespace {
+
+QString stagingPrefix(const QString &target, const QString &kind)
+{
+    const QFileInfo fi(target);
+    return QStringLiteral(".") + fi.fileName() + QLatin1Char('.') + kind + QLatin1Char('-');
+}
+
+}  // namespace
+
+int StagingFolder::removeStale(const QString &target, const QString &kind)
+{
+    const QFileInfo fi(target);
+    const QDir parent(fi.absolutePath());
+    const QString prefix = stagingPrefix(target, kind);
+    int removed = 0;
+    for (const QFileInfo &candidate : parent.entryInfoList({prefix + QLatin1Char('*')},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (candidate.isSymLink())
+            continue;
+        // A free lock (its process gone, or none ever taken) marks a folder nobody builds.
+        QLockFile lock(candidate.absoluteFilePath() + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        if (QDir(candidate.absoluteFilePath()).removeRecursively()) {
+            trace(QStringLiteral("Dossier de préparation abandonné supprimé : ") + candidate.absoluteFilePath());
+            ++removed;
+        }
+        lock.unlock();
+    }
+    return removed;
+}
+
+StagingFolder::StagingFolder(const QString &target, const QString &kind)
+{
+    removeStale(target, kind);
+    const QFileInfo fi(target);
+    m_path = fi.absolutePath() + QLatin1Char('/') + stagingPrefix(target, kind)
+             + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0))
+        m_lock.reset();
+}
+
+StagingFolder::~StagingFolder()
+{
+    if (!m_placed)
+        QDir(m_path).removeRecursively();
+    if (m_lock)
+        m_lock->unlock();
+}
+
+bool StagingFolder::moveIntoPlace(const QString &target)
+{
+    if (!QDir().rename(m_path, QFileInfo(target).absoluteFilePath()))
+        return false;
+    m_placed = true;
+    return true;
 }
 
 }  // namespace store

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QLockFile>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace store {
 
@@ -30,6 +33,46 @@ public:
 
     // Path of the SQLite file of a database: <folder>/<alias without archive_>.sqlite.
     static QString databaseFile(const QString &root, const QString &alias);
+};
+
+// While it lives, files and folders this process creates give no access to others and
+// full access to the owner and the group (umask 007): a firm's staff group shares its
+// data root, nobody else reads it. SQLite
+// gives a database's journals the permissions of the database file.
+class PrivateFiles
+{
+public:
+    PrivateFiles();
+    ~PrivateFiles();
+    PrivateFiles(const PrivateFiles &) = delete;
+    PrivateFiles &operator=(const PrivateFiles &) = delete;
+
+private:
+    unsigned m_previous;
+};
+
+// A folder built beside the one it becomes ("." + name + "." + kind + "-" + random), held
+// by a lock file beside it so that another run can tell a folder left by a killed run (its
+// lock is free) from one still being built. Creating one removes the stale folders of the
+// same name and kind first. Removed on destruction unless it was renamed into place.
+class StagingFolder
+{
+public:
+    StagingFolder(const QString &target, const QString &kind);
+    ~StagingFolder();
+    StagingFolder(const StagingFolder &) = delete;
+    StagingFolder &operator=(const StagingFolder &) = delete;
+
+    QString path() const { return m_path; }
+    // Renames the folder to its target; false when that fails (the folder stays).
+    bool moveIntoPlace(const QString &target);
+    // The stale staging folders of `target` for `kind` removed; how many.
+    static int removeStale(const QString &target, const QString &kind);
+
+private:
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_placed = false;
 };
 
 // The twenty aliases re-created at every start, and any registered later (term runs,

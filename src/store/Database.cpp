@@ -2,10 +2,12 @@
 
 #include "store/Catalogue.h"
 #include "store/FrenchText.h"
+#include "store/LockWait.h"
 #include "store/SqlDialect.h"
 #include "store/Trace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
@@ -99,21 +101,52 @@ bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char
 
 QString dateTimeText(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
-// An engine error as a StoreError: SQLite's own codes as 1000 + code; PostgreSQL's
-// classes mapped to the SQLite codes that mean the same (constraint, busy).
-StoreError engineError(const QSqlError &e, bool server)
+// What is known of each database file this program has written or tried to write: a
+// file found damaged is never written again by this program (a write would spread the
+// damage or hide it); a file checked sound is not checked again.
+enum class Soundness { Unknown, Sound, Damaged };
+QHash<QString, Soundness> &soundness()
 {
-    const QString code = e.nativeErrorCode();
-    if (server) {
-        if (code.startsWith(QLatin1String("23")))
-            return StoreError(1000 + SQLITE_CONSTRAINT, e.text());
-        if (code == QLatin1String("40P01") || code == QLatin1String("55P03") || code == QLatin1String("40001"))
-            return StoreError(1000 + SQLITE_BUSY, e.text());
-        return StoreError(StoreError::Engine, e.text());
+    static QHash<QString, Soundness> s;
+    return s;
+}
+
+// A database file this program creates: read and written by its owner and the staff
+// group, nobody else (SQLite gives the file's journals the same permissions).
+void makeShared(const QString &file)
+{
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                    | QFile::ReadGroup | QFile::WriteGroup);
+}
+
+bool isWriteStatement(const QString &sql)
+{
+    int i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const QStringView head = QStringView(sql).mid(i, 8);
+    for (const char *word : {"INSERT", "UPDATE", "DELETE", "REPLACE"})
+        if (head.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// SQLite's busy handler: waits with a growing pause until the connection's wait time is
+// spent, telling the observer once when the wait starts.
+int busyHandler(void *context, int count)
+{
+    auto *wait = static_cast<LockWaitState *>(context);
+    if (count == 0) {
+        wait->clock.start();
+        if (!wait->notified) {
+            wait->notified = true;
+            notifyLockWait(true);
+        }
     }
-    bool ok = false;
-    const int n = code.toInt(&ok);
-    return StoreError(ok && n > 0 ? 1000 + n : StoreError::Engine, e.text());
+    if (wait->clock.elapsed() >= qint64(wait->seconds) * 1000)
+        return 0;
+    sqlite3_sleep(std::min(5 * (count + 1), 100));
+    return 1;
 }
 
 // A value of a libpq connection option, quoted as libpq reads it.
@@ -139,6 +172,7 @@ Database::Database(const QString &dataRoot, const ServerSettings &settings)
         if (!m_aliases.contains(alias))
             m_aliases.registerAlias(alias, m_dataRoot);
 
+    m_lockWait.seconds = m_settings.lockWaitSeconds();
     m_connectionName = QStringLiteral("ardane-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString tables = DataRoot::resolve(m_dataRoot, QStringLiteral("tables"));
     if (!QFileInfo(tables).isDir())
@@ -162,13 +196,19 @@ void Database::openSqlite()
     // that span several databases, which makes their commit atomic.
     const QString tables = DataRoot::resolve(m_dataRoot, QStringLiteral("tables"));
     db.setDatabaseName(tables + QStringLiteral("/connexion.sqlite"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    const bool fresh = !QFileInfo::exists(tables + QStringLiteral("/connexion.sqlite"));
     if (!db.open()) {
-        const QString text = db.lastError().text();
+        const QSqlError error = db.lastError();
         db = QSqlDatabase();
-        throw StoreError(StoreError::Engine, text);
+        throw engineError(error, false);
     }
+    if (fresh)
+        makeShared(tables + QStringLiteral("/connexion.sqlite"));
     registerFunctions();
+    // Our own busy handler in place of a plain timeout: the same bounded wait as on the
+    // server, and the observer told while it lasts.
+    sqlite3 *h = *static_cast<sqlite3 *const *>(connection().driver()->handle().constData());
+    sqlite3_busy_handler(h, busyHandler, &m_lockWait);
 }
 
 void Database::openServer()
@@ -190,20 +230,106 @@ void Database::openServer()
     if (!db.open()) {
         const QString text = db.lastError().text();
         db = QSqlDatabase();
+        trace(QStringLiteral("Connexion PostgreSQL refusée : ") + text);
         throw StoreError(StoreError::NoDatabase,
-                         QStringLiteral("Connexion impossible à la base PostgreSQL « %1 » : %2").arg(m_settings.name, text));
+                         QStringLiteral("Connexion impossible à la base PostgreSQL « %1 » : serveur injoignable, "
+                                        "base inexistante ou accès refusé. Vérifiez le serveur, l'adresse et le "
+                                        "fichier de mot de passe, puis recommencez.")
+                             .arg(m_settings.name),
+                         text);
     }
     // Names resolve in the schema of the shared objects only (collation fr, fold); the
     // databases are always named.
     runControl(QStringLiteral("SET search_path TO public"));
     runControl(QStringLiteral("SET client_min_messages TO warning"));
+    // A lock wait gives up after the same time as on SQLite (0 would mean "for ever").
+    runControl(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, m_lockWait.seconds * 1000)));
 }
 
 void Database::runControl(const QString &sql)
 {
     QSqlQuery q(connection());
-    if (!q.exec(sql))
-        throw engineError(q.lastError(), isServer());
+    const bool ok = q.exec(sql);
+    endLockWait();
+    if (!ok)
+        fail(engineError(q.lastError(), isServer()), m_attached);
+}
+
+void Database::endLockWait()
+{
+    if (m_lockWait.notified) {
+        m_lockWait.notified = false;
+        notifyLockWait(false);
+    }
+}
+
+QString Database::soundnessKey(const QString &alias) const
+{
+    if (isServer())
+        return QStringLiteral("pg:%1:%2:%3/%4").arg(m_settings.host).arg(m_settings.port).arg(m_settings.name, alias.toLower());
+    return QFileInfo(databaseFile(alias)).absoluteFilePath();
+}
+
+bool Database::isDamaged(const QString &alias) const
+{
+    return soundness().value(soundnessKey(alias)) == Soundness::Damaged;
+}
+
+void Database::forgetDamage(const QString &alias) { soundness().remove(soundnessKey(alias)); }
+
+QStringList Database::quickCheck(const QString &alias)
+{
+    if (isServer())
+        return {};
+    attach(alias);
+    QStringList findings;
+    QSqlQuery q(connection());
+    if (!q.exec(QStringLiteral("PRAGMA \"%1\".quick_check").arg(alias.toLower()))) {
+        // Only damage counts as a finding; a file held too long by another workstation
+        // says nothing of its state.
+        const StoreError e = engineError(q.lastError(), false);
+        endLockWait();
+        if (!e.isDamage())
+            throw e;
+        findings << e.details();
+    } else {
+        while (q.next())
+            if (const QString line = q.value(0).toString(); line != QLatin1String("ok"))
+                findings << line;
+    }
+    endLockWait();
+    soundness().insert(soundnessKey(alias), findings.isEmpty() ? Soundness::Sound : Soundness::Damaged);
+    return findings;
+}
+
+// Before the first write of this program to a database: a file found damaged refuses
+// every write, and an SQLite file never checked is checked once.
+void Database::requireSound(const QStringList &aliases)
+{
+    for (const QString &alias : aliases) {
+        const Soundness state = soundness().value(soundnessKey(alias), Soundness::Unknown);
+        if (state == Soundness::Sound)
+            continue;
+        if (state == Soundness::Unknown) {
+            if (isServer() || quickCheck(alias).isEmpty())
+                continue;
+            trace(QStringLiteral("Contrôle rapide en échec : ") + alias);
+        }
+        throw StoreError(StoreError::Damaged, damagedMessage(alias.toLower()));
+    }
+}
+
+// Throws `error`, first marking damaged the databases it concerns when it reports damage.
+void Database::fail(const StoreError &error, const QStringList &aliases)
+{
+    if (error.isDamage()) {
+        const QStringList concerned = aliases.isEmpty() ? m_attached : aliases;
+        for (const QString &alias : concerned)
+            soundness().insert(soundnessKey(alias), Soundness::Damaged);
+        if (concerned.size() == 1)
+            throw StoreError(error.number(), damagedMessage(concerned.first().toLower()), error.details());
+    }
+    throw error;
 }
 
 Database::~Database()
@@ -360,7 +486,8 @@ void Database::attach(const QString &name, bool create)
         return;
     }
     const QString file = databaseFile(alias);
-    if (!QFileInfo::exists(file)) {
+    const bool fresh = !QFileInfo::exists(file);
+    if (fresh) {
         if (!create)
             throw StoreError(StoreError::NoDatabase,
                              QStringLiteral("La base de données « %1 » est introuvable : %2").arg(alias, file));
@@ -374,8 +501,10 @@ void Database::attach(const QString &name, bool create)
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\"").arg(alias));
     q.addBindValue(file);
     if (!q.exec())
-        throw StoreError(StoreError::Engine, q.lastError().text());
+        fail(engineError(q.lastError(), false), {alias});
     m_attached.append(alias);
+    if (fresh && QFileInfo::exists(file))
+        makeShared(file);
     // Rollback journals (not WAL) are what makes a commit over several files atomic.
     if (m_transactionDepth == 0) {
         QSqlQuery mode(connection());
@@ -435,6 +564,8 @@ void Database::ensureAttached(const QStringList &aliases)
 QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
 {
     ensureAttached(aliasesIn(sql));
+    if (isWriteStatement(sql))
+        requireSound(aliasesIn(sql));
     QString text = SqlDialect::statement(engine(), sql);
     if (SqlDialect::isInsert(text) && !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive))
         text = SqlDialect::returningRowId(text);
@@ -465,12 +596,14 @@ QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
     if (!ok) {
         const QSqlError e = q.lastError();
         q.finish();
+        endLockWait();
         if (guarded) {
             runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ardane_instruction"));
             runControl(QStringLiteral("RELEASE SAVEPOINT ardane_instruction"));
         }
-        throw engineError(e, true);
+        fail(engineError(e, true), aliasesIn(sql));
     }
+    endLockWait();
     if (guarded)
         runControl(QStringLiteral("RELEASE SAVEPOINT ardane_instruction"));
     if (!q.isSelect() && !values.isEmpty()) {
@@ -567,23 +700,27 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
     if (isServer())
         return execServer(sql, values);
     ensureAttached(aliasesIn(sql));
+    if (isWriteStatement(sql))
+        requireSound(aliasesIn(sql));
     // Writes repeat the same statements in loops; they are kept prepared. A select is
     // never kept: the caller holds its rows, and with them a read lock.
     QSqlQuery q = m_statements.take(sql);
     if (q.lastQuery() != sql) {
         q = QSqlQuery(connection());
         q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw StoreError(StoreError::Engine, q.lastError().text());
+        if (!q.prepare(sql)) {
+            endLockWait();
+            fail(engineError(q.lastError(), false), aliasesIn(sql));
+        }
     }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
-    if (!q.exec()) {
+    const bool ran = q.exec();
+    endLockWait();
+    if (!ran) {
         const QSqlError e = q.lastError();
         q.finish();
-        bool ok = false;
-        const int code = e.nativeErrorCode().toInt(&ok);
-        throw StoreError(ok && code > 0 ? 1000 + code : StoreError::Engine, e.text());
+        fail(engineError(e, false), aliasesIn(sql));
     }
     if (!q.isSelect()) {
         // A finished write holds no lock; its counts stay readable by the caller.
@@ -620,8 +757,10 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
     auto *stmt = static_cast<sqlite3_stmt *>(m_rawStatements.value(sql));
     if (!stmt) {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-            throw StoreError(1000 + sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+            endLockWait();
+            fail(sqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))), aliasesIn(sql));
+        }
         if (m_rawStatements.size() > 64)
             finalizeRawStatements();
         m_rawStatements.insert(sql, stmt);
@@ -649,16 +788,17 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
             rc = sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            throw StoreError(1000 + rc, QString::fromUtf8(sqlite3_errmsg(h)));
+            throw sqliteError(rc, QString::fromUtf8(sqlite3_errmsg(h)));
     }
     const int columns = sqlite3_column_count(stmt);
     QVector<QVariant> values_(columns);
     for (;;) {
         const int rc = sqlite3_step(stmt);
+        endLockWait();
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw StoreError(1000 + rc, QString::fromUtf8(sqlite3_errmsg(h)));
+            fail(sqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))), aliasesIn(sql));
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
@@ -711,8 +851,9 @@ void Database::begin(const QStringList &databases)
                 // The named databases are locked at once, in name order, so that two
                 // events over the same database run one after the other (as SQLite's
                 // write lock makes them do) and never deadlock.
+                requireSound(wanted);
                 for (const QString &alias : wanted)
-                    exec(QStringLiteral("SELECT pg_advisory_xact_lock(1095910465, hashtext(?))"), {alias});
+                    lockDatabase(alias);
             } catch (...) {
                 rollback();
                 throw;
@@ -745,12 +886,62 @@ void Database::begin(const QStringList &databases)
             else
                 ++i;
         }
+        requireSound(wanted);
         exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else if (m_transactionDepth == 0)
         exec(QStringLiteral("BEGIN"));
     else
         exec(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionDepth));
     ++m_transactionDepth;
+}
+
+// Takes the server-side lock of one database for the transaction, telling the observer
+// when another connection holds it (the wait itself is bounded by lock_timeout).
+void Database::lockDatabase(const QString &alias)
+{
+    QSqlQuery tried = exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(1095910465, hashtext(?))"), {alias});
+    if (tried.next() && tried.value(0).toBool())
+        return;
+    m_lockWait.notified = true;
+    notifyLockWait(true);
+    exec(QStringLiteral("SELECT pg_advisory_xact_lock(1095910465, hashtext(?))"), {alias});
+}
+
+void Database::beginSnapshot(const QStringList &databases)
+{
+    QStringList wanted;
+    for (const QString &a : databases)
+        if (!wanted.contains(a.toLower()))
+            wanted << a.toLower();
+    ensureAttached(wanted);
+    if (m_transactionDepth > 0) {
+        // Inside a transaction the caller already sees one state of its own.
+        begin();
+        return;
+    }
+    if (isServer()) {
+        runControl(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        ++m_transactionDepth;
+        try {
+            // The snapshot is taken by the first statement, here.
+            exec(QStringLiteral("SELECT 1"));
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return;
+    }
+    exec(QStringLiteral("BEGIN"));
+    ++m_transactionDepth;
+    try {
+        // A read of each file takes its shared lock now: no writer commits to any of them
+        // until the snapshot ends.
+        for (const QString &alias : wanted)
+            scalar(QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(alias));
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 void Database::commit()
@@ -830,7 +1021,7 @@ QVariant Database::toStorage(const FieldDef &field, const QVariant &value)
             if (!d.isValid())
                 d = QDate::fromString(s, QStringLiteral("dd/MM/yyyy"));
         }
-        return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(QMetaType(QMetaType::QString));
+        return storedDate(d);
     }
     case FieldType::DateTime: {
         if (empty)
@@ -850,7 +1041,7 @@ QVariant Database::toStorage(const FieldDef &field, const QVariant &value)
             if (!dt.isValid())
                 dt = QDate::fromString(s, QStringLiteral("dd/MM/yyyy")).startOfDay();
         }
-        return dt.isValid() ? QVariant(dateTimeText(dt)) : QVariant(QMetaType(QMetaType::QString));
+        return storedDateTime(dt);
     }
     case FieldType::Time: {
         if (empty)
@@ -885,20 +1076,41 @@ QVariant Database::fromStorage(const FieldDef &field, const QVariant &stored)
     case FieldType::Boolean:
         return stored.toBool();
     case FieldType::Date:
-        return QDate::fromString(stored.toString().left(10), Qt::ISODate);
-    case FieldType::DateTime: {
-        const QString s = stored.toString();
-        QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
-        if (!dt.isValid())
-            dt = QDate::fromString(s.left(10), Qt::ISODate).startOfDay();
-        return dt;
-    }
+        return dateFromStorage(stored);
+    case FieldType::DateTime:
+        return dateTimeFromStorage(stored);
     case FieldType::Time:
         return QTime::fromString(stored.toString(), Qt::ISODate);
     case FieldType::Blob:
         return stored.toByteArray();
     }
     return stored;
+}
+
+QVariant storedDate(const QDate &day)
+{
+    return day.isValid() ? QVariant(day.toString(Qt::ISODate)) : QVariant(QMetaType(QMetaType::QString));
+}
+
+QVariant storedDateTime(const QDateTime &when)
+{
+    return when.isValid() ? QVariant(dateTimeText(when)) : QVariant(QMetaType(QMetaType::QString));
+}
+
+QDate dateFromStorage(const QVariant &stored)
+{
+    return stored.isNull() ? QDate() : QDate::fromString(stored.toString().left(10), Qt::ISODate);
+}
+
+QDateTime dateTimeFromStorage(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    const QString s = stored.toString();
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDate::fromString(s.left(10), Qt::ISODate).startOfDay();
+    return dt;
 }
 
 void RegisterAllAliases(Database &db) { db.aliases().registerAllAliases(db.dataRoot()); }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "store/DataRoot.h"
+#include "store/LockWait.h"
 #include "store/ServerSettings.h"
 #include "store/StoreError.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,6 +19,13 @@ namespace store {
 
 struct FieldDef;
 struct TableDef;
+
+// A connection's wait for tables another connection holds.
+struct LockWaitState {
+    int seconds = DefaultLockWaitSeconds;
+    bool notified = false;   // the observer was told of a wait not yet over
+    QElapsedTimer clock;
+};
 
 // One connection to a data root. Statements name tables by database ("compta.COMPTA").
 // On SQLite the databases a statement names are attached on demand, at most ten at a
@@ -83,9 +92,30 @@ public:
     // statement runs under its own savepoint so that a failed statement leaves the
     // transaction usable, as on SQLite.
     void begin(const QStringList &databases = {});
+    // A read transaction over one consistent state of the named databases: every
+    // statement until rollback() sees the same committed data, whatever other
+    // connections commit meanwhile (a shared lock on each SQLite file, taken at once; a
+    // repeatable-read, read-only transaction on PostgreSQL). Prefer the Snapshot guard.
+    void beginSnapshot(const QStringList &databases);
     void commit();
     void rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // How long a statement waits for tables another connection holds (seconds).
+    int lockWaitSeconds() const { return m_lockWait.seconds; }
+
+    // A database this program found damaged (an engine's corruption error, or a failed
+    // quick check before its first write) is refused every write with the damaged
+    // message until it is checked sound again (forgetDamage, after a rebuild).
+    bool isDamaged(const QString &alias) const;
+    void forgetDamage(const QString &alias);
+    // The engine's quick check of one database: empty when sound, else the engine's
+    // findings (SQLite's PRAGMA quick_check; nothing to check on PostgreSQL). A damaged
+    // database is marked so.
+    QStringList quickCheck(const QString &alias);
+    // Refuses (StoreError Damaged) a write to any of these databases once found damaged;
+    // the store's own writes call it, a writer that runs its own statements must too.
+    void requireSound(const QStringList &aliases);
 
     // The user written in stamps and the event journal.
     void setUserName(const QString &name) { m_userName = name; }
@@ -113,6 +143,10 @@ private:
     void ensureAttached(const QStringList &aliases);
     void detachOne(const QStringList &keep);
     void registerFunctions();
+    QString soundnessKey(const QString &alias) const;
+    [[noreturn]] void fail(const StoreError &error, const QStringList &aliases);
+    void endLockWait();
+    void lockDatabase(const QString &alias);
 
     QString m_dataRoot;
     ServerSettings m_settings;
@@ -124,7 +158,15 @@ private:
     void finalizeRawStatements();
     int m_transactionDepth = 0;
     QString m_userName;
+    LockWaitState m_lockWait;
 };
+
+// Dates and date-times as both engines store them (ISO text, compared as text); an
+// invalid date or date-time is stored NULL and a NULL or unreadable one reads invalid.
+QVariant storedDate(const QDate &day);
+QVariant storedDateTime(const QDateTime &when);
+QDate dateFromStorage(const QVariant &stored);
+QDateTime dateTimeFromStorage(const QVariant &stored);
 
 // The alias operations under their usual names. RegisterAllAliases re-creates the twenty
 // aliases from the data root; ConnectDatabase binds the database of a folder path
@@ -133,6 +175,19 @@ private:
 void RegisterAllAliases(Database &db);
 void RegisterAlias(Database &db, const QString &name);
 QString ConnectDatabase(Database &db, const QString &folderPath);
+
+// Scoped read snapshot (Database::beginSnapshot), always rolled back: it writes nothing.
+class Snapshot
+{
+public:
+    Snapshot(Database &db, const QStringList &databases) : m_db(db) { m_db.beginSnapshot(databases); }
+    ~Snapshot() { m_db.rollback(); }
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    Database &m_db;
+};
 
 // Scoped transaction: rolls back unless commit() was called. Nested guards join the
 // outer transaction.

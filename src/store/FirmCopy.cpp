@@ -6,6 +6,7 @@
 #include "store/DataRoot.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
+#include "store/RowWriter.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -45,6 +46,9 @@ void copyFiles(const QString &from, const QString &to)
             continue;
         if (!QFile::copy(fi.filePath(), dest))
             throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible de copier %1.").arg(fi.filePath()));
+        // A copy keeps the original's permissions, less any access for others.
+        QFile::setPermissions(dest, QFile::permissions(dest)
+                                        & ~(QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
     }
 }
 
@@ -56,41 +60,28 @@ qint64 copyDatabase(Database &from, Database &to, const QString &alias)
         return 0;
     Transaction tx(to, {alias});
     for (const TableDef *t : Catalogue::instance().tablesOf(alias)) {
-        QStringList cols, marks;
+        QStringList names, cols;
         for (const FieldDef &f : t->fields) {
+            names << f.name;
             cols << QLatin1Char('"') + f.name + QLatin1Char('"');
-            marks << QStringLiteral("?");
         }
         const int n = int(t->fields.size());
         // Rows go in groups of a multi-row INSERT: a round trip per row would make a copy
         // to a server take minutes. The group stays under both engines' limit of bound values.
         const int perStatement = std::max(1, std::min(200, 30000 / std::max(1, n)));
-        const QString rowMarks = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        const auto insertOf = [&](int count) {
-            QStringList groups;
-            for (int i = 0; i < count; ++i)
-                groups << rowMarks;
-            return QStringLiteral("INSERT INTO %1.\"%2\" (%3) VALUES %4")
-                .arg(alias, t->name, cols.join(QStringLiteral(", ")), groups.join(QStringLiteral(", ")));
-        };
-        const QString fullInsert = insertOf(perStatement);
+        RowWriter writer(to, alias, t->name, names, RowWriter::Insert, RowWriter::Values::Stored, perStatement);
         // In row id order, so that rows without a key keep their order.
         QSqlQuery q = from.exec(QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid")
                                     .arg(cols.join(QStringLiteral(", ")), alias, t->name));
         QVariantList values;
-        int pending = 0;
         while (q.next()) {
+            values.clear();
             for (int i = 0; i < n; ++i)
                 values << q.value(i);
+            writer.write(values);
             ++rows;
-            if (++pending == perStatement) {
-                to.exec(fullInsert, values);
-                values.clear();
-                pending = 0;
-            }
         }
-        if (pending > 0)
-            to.exec(insertOf(pending), values);
+        writer.finish();
         q.finish();
         if (!t->autoIncField().isEmpty())
             to.raiseAutoIncrementCounter(alias, t->name, from.autoIncrementCounter(alias, t->name));
@@ -114,11 +105,12 @@ qint64 copyFirm(const QString &source, const QString &dest, const ServerSettings
         && from.settings().port == destSettings.port && from.settings().name == destSettings.name)
         throw StoreError(StoreError::Usage, QStringLiteral("La copie et l'original sont la même base."));
 
+    const PrivateFiles privateFiles;
     const QString parent = target.absolutePath();
     if (!QDir().mkpath(parent))
         throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible de créer le dossier %1.").arg(parent));
-    const QString staging = parent + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copie-")
-                            + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    StagingFolder stagingFolder(dest, QStringLiteral("copie"));
+    const QString staging = stagingFolder.path();
     bool createdDatabase = false;
     bool serverTouched = false;
     qint64 rows = 0;
@@ -150,11 +142,9 @@ qint64 copyFirm(const QString &source, const QString &dest, const ServerSettings
                 // The first error is the one to report.
             }
         }
-        QDir(staging).removeRecursively();
         throw;
     }
-    if ((target.exists() && !QDir(dest).removeRecursively()) || !QDir().rename(staging, target.absoluteFilePath())) {
-        QDir(staging).removeRecursively();
+    if ((target.exists() && !QDir(dest).removeRecursively()) || !stagingFolder.moveIntoPlace(target.absoluteFilePath())) {
         if (createdDatabase)
             dropServerDatabase(source, destSettings);
         throw StoreError(StoreError::NoDatabase,

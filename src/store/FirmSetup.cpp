@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <optional>
+
 namespace store {
 
 namespace {
@@ -151,13 +153,14 @@ void createFirm(const QString &dir, const FirmSetup &setup, const ServerSettings
     if (target.exists() && !(target.isDir() && isEmptyFolder(dir)))
         throw StoreError(StoreError::Usage,
                          QStringLiteral("Le dossier %1 existe déjà et n'est pas vide.").arg(QDir::toNativeSeparators(dir)));
+    // Everything made from here on is for the firm's staff only.
+    const PrivateFiles privateFiles;
     const QString parent = target.absolutePath();
     if (!QDir().mkpath(parent))
         throw StoreError(StoreError::NoDatabase,
                          QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(parent)));
-    const QString staging = parent + QStringLiteral("/.") + target.fileName() + QStringLiteral(".creation-")
-                            + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    auto removeStaging = [&] { QDir(staging).removeRecursively(); };
+    StagingFolder stagingFolder(dir, QStringLiteral("creation"));
+    const QString staging = stagingFolder.path();
 
     bool createdDatabase = false;
     bool serverTouched = false;
@@ -171,8 +174,19 @@ void createFirm(const QString &dir, const FirmSetup &setup, const ServerSettings
             serverTouched = true;
             settings.write(staging);
         }
+        QList<PostalCodes::Pair> pairs;
+        for (const auto &[town, code] : startingPostalCodes())
+            pairs.append({town, code});
+        if (!PostalCodes::write(DataRoot::resolve(staging, QStringLiteral("tables")), pairs))
+            throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible d'écrire la liste des codes postaux."));
         {
             Database db(staging, settings);
+            // On a server the whole catalogue is one transaction (its DDL is transactional):
+            // a creation killed half-way leaves the database as empty as it found it, and a
+            // new creation accepts it. On SQLite the staging folder plays that part.
+            std::optional<Transaction> whole;
+            if (settings.isServer())
+                whole.emplace(db);
             if (settings.isServer())
                 prepareServerDatabase(db);
             Schema::createAll(db);
@@ -181,16 +195,13 @@ void createFirm(const QString &dir, const FirmSetup &setup, const ServerSettings
                                    "ACCES_CLIENTS, ACCES_POLICES, ACCES_COMPTA) VALUES (1, ?, ?, 'Oui', 'Total', "
                                    "'Total', 'Total')"),
                     {setup.adminName, setup.adminPasswordHash});
+            if (whole)
+                whole->commit();
         }
-        QList<PostalCodes::Pair> pairs;
-        for (const auto &[town, code] : startingPostalCodes())
-            pairs.append({town, code});
-        if (!PostalCodes::write(DataRoot::resolve(staging, QStringLiteral("tables")), pairs))
-            throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible d'écrire la liste des codes postaux."));
         if (target.exists() && !QDir(dir).removeRecursively())
             throw StoreError(StoreError::NoDatabase,
                              QStringLiteral("Impossible de remplacer le dossier vide %1.").arg(QDir::toNativeSeparators(dir)));
-        if (!QDir().rename(staging, target.absoluteFilePath()))
+        if (!stagingFolder.moveIntoPlace(target.absoluteFilePath()))
             throw StoreError(StoreError::NoDatabase,
                              QStringLiteral("Impossible de créer le dossier %1.").arg(QDir::toNativeSeparators(dir)));
     } catch (...) {
@@ -213,7 +224,6 @@ void createFirm(const QString &dir, const FirmSetup &setup, const ServerSettings
                 // The first error is the one to report.
             }
         }
-        removeStaging();
         throw;
     }
 }

@@ -182,8 +182,11 @@ QStringList check(Database &db)
                 problems << QStringLiteral("Base %1 : contrôle d'intégrité en échec : %2").arg(database, integrity);
                 continue;
             }
+            // Found whole again (restored or rebuilt): this program may write to it again.
+            db.forgetDamage(database);
         } catch (const StoreError &e) {
-            problems << QStringLiteral("Base %1 : illisible : %2").arg(database, e.text());
+            problems << QStringLiteral("Base %1 : illisible : %2").arg(database, e.text())
+                            + (e.details().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(e.details().simplified()));
             continue;
         }
 

@@ -2,11 +2,14 @@
 
 #include "store/DataRoot.h"
 #include "store/IniFile.h"
+#include "store/LockWait.h"
 #include "store/StoreError.h"
 
 #include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +18,29 @@ namespace store {
 
 namespace {
 
+// A whole number within [low, high] written in a settings file, or -1 when the key is
+// empty; anything else is refused with the key named.
+int boundedNumber(const IniFile &ini, const char16_t *key, int low, int high, const QString &where)
+{
+    const QString text = ini.value(u"Base", key).trimmed();
+    if (text.isEmpty())
+        return -1;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high)
+        throw StoreError(StoreError::NoDatabase,
+                         QStringLiteral("Valeur incorrecte « %1 » pour %2= dans %3 : un nombre entier de %4 à %5 est "
+                                        "attendu.")
+                             .arg(text, QString::fromUtf16(key), where)
+                             .arg(low)
+                             .arg(high));
+    return n;
+}
+
 ServerSettings fromSection(const IniFile &ini, const QString &where)
 {
     ServerSettings s;
+    s.lockWait = boundedNumber(ini, u"AttenteVerrous", 0, 3600, where);
     const QString engine = ini.value(u"Base", u"Moteur").trimmed();
     if (engine.isEmpty() || engine.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
         return s;
@@ -26,7 +49,7 @@ ServerSettings fromSection(const IniFile &ini, const QString &where)
                          QStringLiteral("Moteur de base inconnu « %1 » dans %2 (SQLite ou PostgreSQL).").arg(engine, where));
     s.engine = ServerSettings::Engine::PostgreSQL;
     s.host = ini.value(u"Base", u"Hote").trimmed();
-    s.port = ini.value(u"Base", u"Port").trimmed().toInt();
+    s.port = std::max(0, boundedNumber(ini, u"Port", 1, 65535, where));
     s.name = ini.value(u"Base", u"Nom").trimmed();
     s.user = ini.value(u"Base", u"Utilisateur").trimmed();
     s.passwordFile = ini.value(u"Base", u"FichierMotDePasse").trimmed();
@@ -67,6 +90,8 @@ void ServerSettings::write(const QString &dataRoot) const
         if (!passwordFile.isEmpty())
             ini.setValue(section, QStringLiteral("FichierMotDePasse"), passwordFile);
     }
+    if (lockWait >= 0)
+        ini.setValue(section, QStringLiteral("AttenteVerrous"), QString::number(lockWait));
     const QString path = DataRoot::resolve(dataRoot, QString::fromLatin1(FileName));
     if (!ini.save(path, IniFile::Access::OwnerOnly))
         throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible d'écrire %1.").arg(path));
@@ -83,19 +108,25 @@ ServerSettings ServerSettings::fromUri(const QString &uri, QString *error)
     if (!url.isValid() || (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres")))
         return refuse(QStringLiteral("adresse de serveur incorrecte : « %1 » (postgresql://utilisateur@hote:port/base).")
                           .arg(uri));
-    if (!url.password().isEmpty())
-        return refuse(QStringLiteral("l'adresse du serveur ne doit pas contenir de mot de passe : utilisez ~/.pgpass."));
+    const QUrlQuery query(url);
+    if (!url.password().isEmpty() || query.hasQueryItem(QStringLiteral("password")))
+        return refuse(QStringLiteral("l'adresse du serveur ne doit pas contenir de mot de passe : mettez-le dans "
+                                     "~/.pgpass ou dans le fichier de mot de passe (passfile=)."));
     ServerSettings s;
     s.engine = Engine::PostgreSQL;
     s.user = url.userName();
     s.host = url.host();
     s.port = url.port(0);
     s.name = url.path().mid(1);
-    const QUrlQuery query(url);
     if (query.hasQueryItem(QStringLiteral("host")))
         s.host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
-    if (query.hasQueryItem(QStringLiteral("port")))
-        s.port = query.queryItemValue(QStringLiteral("port")).toInt();
+    if (query.hasQueryItem(QStringLiteral("port"))) {
+        bool ok = false;
+        s.port = query.queryItemValue(QStringLiteral("port")).toInt(&ok);
+        if (!ok || s.port < 1 || s.port > 65535)
+            return refuse(QStringLiteral("port incorrect : « %1 » (un nombre de 1 à 65535).")
+                              .arg(query.queryItemValue(QStringLiteral("port"))));
+    }
     if (query.hasQueryItem(QStringLiteral("dbname")))
         s.name = query.queryItemValue(QStringLiteral("dbname"), QUrl::FullyDecoded);
     if (query.hasQueryItem(QStringLiteral("user")))
@@ -148,6 +179,15 @@ QString ServerSettings::passwordFileProblem() const
                               "ses droits doivent être 0600 ou 0400.")
             .arg(passwordFile);
     return {};
+}
+
+int ServerSettings::lockWaitSeconds() const
+{
+    bool ok = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("ARDANE_LOCK_WAIT", &ok);
+    if (ok && fromEnvironment >= 0)
+        return fromEnvironment;
+    return lockWait >= 0 ? lockWait : DefaultLockWaitSeconds;
 }
 
 ServerSettings ServerSettings::withName(const QString &databaseName) const

@@ -15,6 +15,8 @@ namespace store {
 //   Nom=cabinet
 //   Utilisateur=ardane
 //   FichierMotDePasse=/home/ardane/.cabinet.pgpass   (optional)
+//   AttenteVerrous=30               (optional, either engine: seconds a statement waits
+//                                    for tables another workstation holds)
 //
 // No password is ever written here: the connection uses libpq's own ~/.pgpass, or the
 // password file named by FichierMotDePasse (libpq's format), which must belong to the
@@ -28,8 +30,14 @@ struct ServerSettings {
     QString name;            // database name
     QString user;
     QString passwordFile;    // empty: libpq's ~/.pgpass
+    int lockWait = -1;       // seconds; -1: the default (see lockWaitSeconds)
 
     bool isServer() const { return engine == Engine::PostgreSQL; }
+
+    // How long a statement waits for tables another connection holds before it stops
+    // with the busy message: ARDANE_LOCK_WAIT (seconds) when set, else AttenteVerrous,
+    // else DefaultLockWaitSeconds.
+    int lockWaitSeconds() const;
 
     static constexpr const char *FileName = "base.ini";
     static constexpr const char *Section = "Base";

@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/FrenchText.h"
+#include "store/RowGuard.h"
 
 #include <QRegularExpression>
 
@@ -893,14 +894,12 @@ void Table::post()
         orderMoved = true;
         recordEvent(m_eventInsert);
     } else {
-        QStringList sets, same;
-        QVariantList setBinds, sameBinds;
+        QStringList sets;
+        QVariantList setBinds;
         for (int i = 0; i < n; ++i) {
             const FieldDef &f = m_def->fields[size_t(i)];
             const QVariant stored = Database::toStorage(f, m_buffer.at(i));
             const QVariant before = m_original.at(i);
-            same << quoted(f.name) + QStringLiteral(" IS ?");
-            sameBinds << before;
             const bool changed = stored.isNull() != before.isNull()
                                  || (!stored.isNull() && stored != Database::toStorage(f, Database::fromStorage(f, before)));
             if (changed) {
@@ -911,10 +910,8 @@ void Table::post()
             }
         }
         if (!sets.isEmpty()) {
-            const int changed = m_db.execCount(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
-                                                   .arg(qualifiedName(), sets.join(QStringLiteral(", ")),
-                                                        same.join(QStringLiteral(" AND "))),
-                                               setBinds + QVariantList{m_currentId} + sameBinds);
+            const int changed =
+                updateIfUnchanged(m_db, *m_def, qualifiedName(), m_currentId, sets, setBinds, m_original);
             if (changed == 0)
                 conflict = true;
             else
@@ -992,19 +989,10 @@ void Table::remove()
         throw StoreError(StoreError::NotFound, QStringLiteral("Aucun enregistrement à supprimer."));
     if (beforeDelete)
         beforeDelete(*this);
-    const int n = int(m_def->fields.size());
-    QStringList same;
-    QVariantList binds{m_currentId};
-    for (int i = 0; i < n; ++i) {
-        same << quoted(m_def->fields[size_t(i)].name) + QStringLiteral(" IS ?");
-        binds << m_original.at(i);
-    }
     {
         Transaction tx(m_db, {m_database});
         recordEvent(m_eventDelete);
-        const int removed = m_db.execCount(QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2")
-                                               .arg(qualifiedName(), same.join(QStringLiteral(" AND "))),
-                                           binds);
+        const int removed = deleteIfUnchanged(m_db, *m_def, qualifiedName(), m_currentId, m_original);
         if (removed == 0) {
             m_cache.remove(m_currentId);
             readCurrentIntoBuffer();

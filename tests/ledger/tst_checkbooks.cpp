@@ -2,10 +2,16 @@
 // missing from the chart, totals that differ from the lines.
 
 #include "ledger/BookCheck.h"
+#include "receipts/BooksFixture.h"
+#include "receipts/Posting.h"
+#include "support/AdminRun.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
 
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 using support::sql;
 
@@ -24,6 +30,54 @@ private:
     }
 
 private Q_SLOTS:
+    // Another copy of the program posts payments all the while: every run of the check,
+    // in this program and as `ardo-admin check-books`, reads the lines and the totals of
+    // one state of the books and finds nothing wrong.
+    void checkWhileAnotherCopyPostsFindsNoFault()
+    {
+        books::Books b;
+        const QString root = b.firm.dataRoot();
+        std::atomic<bool> stop{false};
+        std::atomic<int> posted{0};
+        QString writerError;
+        std::unique_ptr<QThread> writer(QThread::create([&] {
+            try {
+                store::Database db(root);
+                while (!stop && posted < 2000) {
+                    receipts::ClientPayment p;
+                    p.clientNumber = 1 + posted % 2;
+                    p.journal = QString::fromLatin1(books::Bank);
+                    p.amount = books::eur(posted % 2 ? "10.10" : "3.07");
+                    p.paymentDate = QDateTime(QDate(2024, 3, 15), QTime(0, 0));
+                    p.label = QStringLiteral("REC 15/03/2024");
+                    p.means = QStringLiteral("C");
+                    receipts::postClientPayment(db, p);
+                    ++posted;
+                }
+            } catch (const store::StoreError &e) {
+                writerError = e.text();
+            }
+        }));
+        writer->start();
+        QTRY_VERIFY(posted > 0 || !writerError.isEmpty());
+        auto reader = b.firm.openAnother();
+        QStringList faults;
+        for (int run = 0; run < 12 && writerError.isEmpty(); ++run) {
+            const support::AdminRun r = support::runAdmin({QStringLiteral("check-books"), root});
+            if (r.exitCode != 0)
+                faults << QStringLiteral("ardo-admin check-books : ") + r.out + r.err;
+            for (int i = 0; i < 5; ++i)
+                faults << ledger::checkBooks(*reader);
+        }
+        const int postedDuringChecks = posted;
+        stop = true;
+        QVERIFY(writer->wait(120000));
+        QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(postedDuringChecks > 1);
+        QCOMPARE(ledger::checkBooks(b.db), QStringList());
+    }
+
     void soundBooksPass()
     {
         TestFirm firm;

@@ -225,6 +225,52 @@ private Q_SLOTS:
                     QVERIFY2(store::Schema::createTableSql(t, t.database).contains(QStringLiteral("\"%1\" DOUBLE NOT NULL DEFAULT 0").arg(f.name)),
                              qPrintable(t.name + QLatin1Char('.') + f.name));
     }
+
+    // One conversion of dates for every routine: ISO text on both engines, an invalid
+    // date stored NULL (never an empty text, never a made-up date), read back the same.
+    void datesAreStoredOneWay_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("stored");
+        const QVariant null(QMetaType(QMetaType::QString));
+        QTest::newRow("date") << QVariant(QDate(2024, 3, 1)) << QVariant(QStringLiteral("2024-03-01"));
+        QTest::newRow("invalid date") << QVariant(QDate()) << null;
+        QTest::newRow("impossible date") << QVariant(QDate(2024, 2, 30)) << null;
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)))
+                                   << QVariant(QStringLiteral("2024-03-01T09:05:07"));
+        QTest::newRow("date-time at midnight") << QVariant(QDate(2024, 3, 1).startOfDay())
+                                               << QVariant(QStringLiteral("2024-03-01T00:00:00"));
+        QTest::newRow("invalid date-time") << QVariant(QDateTime()) << null;
+    }
+    void datesAreStoredOneWay()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, stored);
+        const bool isDate = value.typeId() == QMetaType::QDate;
+        const QVariant got = isDate ? store::storedDate(value.toDate()) : store::storedDateTime(value.toDateTime());
+        QCOMPARE(got.isNull(), stored.isNull());
+        QCOMPARE(got.toString(), stored.toString());
+        // The catalogue's conversion of a date field is the same function.
+        const QVariant byField = store::Database::toStorage(isDate ? store::date("X") : store::dateTime("X"), value);
+        QCOMPARE(byField.isNull(), stored.isNull());
+        QCOMPARE(byField.toString(), stored.toString());
+        if (isDate)
+            QCOMPARE(store::dateFromStorage(got), stored.isNull() ? QDate() : value.toDate());
+        else
+            QCOMPARE(store::dateTimeFromStorage(got), stored.isNull() ? QDateTime() : value.toDateTime());
+
+        // Written and read back through a table, on the engine of the test firm.
+        TestFirm firm;
+        store::Database &db = firm.db();
+        const QString column = isDate ? QStringLiteral("DATE_ENTREE") : QStringLiteral("DATE_MODIF");
+        db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM, %1) VALUES (1, 'DURAND', ?)").arg(column), {got});
+        const QVariant back = db.scalar(QStringLiteral("SELECT %1 FROM clients.CLIENTS WHERE NUM_CLIENT = 1").arg(column));
+        QCOMPARE(back.isNull(), stored.isNull());
+        if (isDate)
+            QCOMPARE(store::dateFromStorage(back), stored.isNull() ? QDate() : value.toDate());
+        else
+            QCOMPARE(store::dateTimeFromStorage(back), stored.isNull() ? QDateTime() : value.toDateTime());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -3,6 +3,7 @@
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/Money.h"
+#include "store/RowGuard.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
@@ -471,15 +472,10 @@ void Navigator::discardUntouchedNewRows()
         store::Transaction tx(db, {m_table.databaseName()});
         for (auto it = m_newRows.cbegin(); it != m_newRows.cend(); ++it) {
             // Removed only when every field still holds what the row was inserted with.
-            QStringList same;
-            QVariantList binds{it.key()};
-            for (size_t i = 0; i < def.fields.size(); ++i) {
-                same << QStringLiteral("\"%1\" IS ?").arg(def.fields[i].name);
-                binds << store::Database::toStorage(def.fields[i], it.value().at(int(i)));
-            }
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2")
-                        .arg(m_table.qualifiedName(), same.join(QStringLiteral(" AND "))),
-                    binds);
+            QVariantList stored;
+            for (size_t i = 0; i < def.fields.size(); ++i)
+                stored << store::Database::toStorage(def.fields[i], it.value().at(int(i)));
+            store::deleteIfUnchanged(db, def, m_table.qualifiedName(), it.key(), stored);
         }
         tx.commit();
         m_newRows.clear();
