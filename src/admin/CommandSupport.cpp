@@ -1,5 +1,14 @@
 #include "admin/CommandSupport.h"
 
+#include "store/Catalogue.h"
+#include "store/DataRoot.h"
+#include "store/Database.h"
+#include "store/ServerSettings.h"
+#include "store/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace admin {
@@ -51,11 +60,20 @@ Arguments parseArguments(const QStringList &words, const QStringList &valueOptio
     Arguments a;
     for (int i = 0; i < words.size() && a.error.isEmpty(); ++i) {
         const QString w = words.at(i);
-        if (valueOptions.contains(w) && i + 1 < words.size())
-            a.options.insert(w, words.at(++i));
-        else if (flags.contains(w))
-            a.options.insert(w, QString());
-        else if (w.startsWith(QLatin1String("--")))
+        const bool takesValue = valueOptions.contains(w);
+        if (takesValue || flags.contains(w)) {
+            // Taking the last of two values would run the command on an answer the user
+            // may not have meant.
+            if (a.options.contains(w)) {
+                a.error = QStringLiteral("option %1 donnée deux fois : indiquez-la une seule fois.").arg(w);
+            } else if (!takesValue) {
+                a.options.insert(w, QString());
+            } else if (i + 1 >= words.size() || words.at(i + 1).startsWith(QLatin1String("--"))) {
+                a.error = QStringLiteral("valeur manquante après l'option %1.").arg(w);
+            } else {
+                a.options.insert(w, words.at(++i));
+            }
+        } else if (w.startsWith(QLatin1String("--")))
             a.error = QStringLiteral("option inconnue : %1").arg(w);
         else if (a.dir.isEmpty())
             a.dir = w;
@@ -73,10 +91,82 @@ QString firmFolderError(const Arguments &a, const QString &missingFolder, const 
         return missingFolder + QLatin1Char('\n') + QString::fromUtf8(usageText);
     if (!QFileInfo(a.dir).isDir())
         return notFound.arg(a.dir);
-    return {};
+    return notAFirmError(a.dir);
 }
 
 const QString folderNotFound = QStringLiteral("le dossier %1 est introuvable.");
+
+QString notAFirmError(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return folderNotFound.arg(folder);
+    // Opening a SQLite firm creates its connection file: a folder that holds no database
+    // of a firm is refused before it is opened.
+    try {
+        if (store::ServerSettings::read(folder).isServer())
+            return {};
+    } catch (const store::StoreError &e) {
+        return e.text();
+    }
+    for (const QString &alias : store::Catalogue::instance().databases())
+        if (QFileInfo(store::DataRoot::databaseFile(folder, alias)).isFile())
+            return {};
+    return QStringLiteral("le dossier %1 n'est pas un cabinet (il n'a aucune table) : créez d'abord le cabinet avec "
+                          "« ardo-admin init ».")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+namespace {
+
+// The file that writing `path` replaces: its folder resolved, then, while the name is a
+// symbolic link, the link followed. Empty when the folder does not exist.
+QString resolvedOutput(const QString &path)
+{
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    for (int hop = 0; hop < 40; ++hop) {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (folder.isEmpty())
+            return {};
+        const QFileInfo here(folder + QLatin1Char('/') + info.fileName());
+        if (!here.isSymLink())
+            return here.absoluteFilePath();
+        info = QFileInfo(here.symLinkTarget());
+    }
+    return {};
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+}  // namespace
+
+QString outputFileError(const QString &output, const QString &dataRoot)
+{
+    if (QFileInfo(output).isDir())
+        return QStringLiteral("%1 est un dossier : indiquez le fichier à écrire.").arg(output);
+    const QString target = resolvedOutput(output);
+    if (target.isEmpty())
+        return QStringLiteral("impossible d'écrire %1 : son dossier est introuvable.").arg(output);
+    const QString refusal =
+        QStringLiteral("le fichier %1 est dans les tables ou les archives du cabinet : choisissez un fichier hors de "
+                       "ses dossiers « tables » et « archives ». Rien n'a été écrit.")
+            .arg(output);
+    const QString root = QFileInfo(dataRoot).canonicalFilePath();
+    for (const char *folder : {"tables", "archives"})
+        if (isInside(target, QFileInfo(store::DataRoot::resolve(root, QLatin1String(folder))).canonicalFilePath()))
+            return refusal;
+    // A database registered outside those folders, with its journal files.
+    store::AliasMap aliases;
+    aliases.registerAllAliases(root);
+    for (const QString &alias : aliases.names()) {
+        const QString file = resolvedOutput(store::DataRoot::databaseFile(root, alias));
+        if (!file.isEmpty() && (target == file || target.startsWith(file + QLatin1Char('-'))))
+            return refusal;
+    }
+    return {};
+}
 
 int reportFaults(const QStringList &faults, const QString &faultSummary, const QString &soundText)
 {
@@ -92,10 +182,27 @@ int reportFaults(const QStringList &faults, const QString &faultSummary, const Q
 
 QDate typedDate(const QString &text)
 {
-    QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-    if (!d.isValid())
-        d = QDate::fromString(text, Qt::ISODate);
+    static const QRegularExpression french(QStringLiteral("^([0-9]{2})/([0-9]{2})/([0-9]{4})$"));
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    const QString t = text.trimmed();
+    QDate d;
+    if (const QRegularExpressionMatch m = french.match(t); m.hasMatch())
+        d = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    else if (const QRegularExpressionMatch m = iso.match(t); m.hasMatch())
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid() || d.year() < 1900 || d.year() > 2199)
+        return {};
     return d;
+}
+
+QString dateOptionError(const Arguments &a, const QString &option, QDate *date)
+{
+    if (!a.has(option))
+        return {};
+    *date = typedDate(a.value(option));
+    if (date->isValid())
+        return {};
+    return QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj, année de 1900 à 2199).").arg(a.value(option));
 }
 
 }  // namespace admin

@@ -127,6 +127,8 @@ int runInit(const QStringList &arguments)
     QString password;
     if (!readNewPassword(&password))
         return fail(QStringLiteral("mot de passe de l'administrateur non saisi : rien n'a été créé."));
+    if (password.isEmpty())
+        return fail(QStringLiteral("le mot de passe de l'administrateur ne peut pas être vide : rien n'a été créé."));
     setup.adminPasswordHash = firm::hashPassword(password);
     store::createFirm(a.dir, setup, settings);
     out() << "Cabinet créé dans " << QDir::toNativeSeparators(QFileInfo(a.dir).absoluteFilePath())
@@ -163,13 +165,9 @@ int runExportJournal(const QStringList &arguments)
     if (!a.error.isEmpty())
         return fail(a.error);
     QDate from, to;
-    for (const auto &[option, date] : {std::pair{QStringLiteral("--from"), &from}, std::pair{QStringLiteral("--to"), &to}}) {
-        if (!a.options.contains(option))
-            continue;
-        *date = typedDate(a.options.value(option));
-        if (!date->isValid())
-            return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(a.options.value(option)));
-    }
+    for (const auto &[option, date] : {std::pair{QStringLiteral("--from"), &from}, std::pair{QStringLiteral("--to"), &to}})
+        if (const QString e = dateOptionError(a, option, date); !e.isEmpty())
+            return fail(e);
     const QString format = a.options.value(QStringLiteral("--format"));
     const QString output = a.options.value(QStringLiteral("--output"));
     if (a.dir.isEmpty())
@@ -180,6 +178,9 @@ int runExportJournal(const QStringList &arguments)
         return fail(QStringLiteral("la période se termine avant de commencer."));
     if (const QString e = firmFolderError(a, {}, folderNotFound); !e.isEmpty())
         return fail(e);
+    if (!output.isEmpty())
+        if (const QString e = outputFileError(output, a.dir); !e.isEmpty())
+            return fail(e);
     store::Database db(a.dir);
     if (output.isEmpty()) {
         ledger::exportHledgerJournal(db, out(), from, to);
@@ -213,11 +214,19 @@ int runDemo(const QStringList &arguments)
         !e.isEmpty())
         return fail(e);
     store::Database db(a.dir);
-    const DemoResult r = fillDemoFirm(db, clients, [](int done, int total) {
-        if (total > 0 && (done % 1000 == 0 || done == total))
-            err() << "\r" << done << " / " << total << Qt::flush;
+    // On a terminal the counter rewrites its own line; in a log or a pipe, where "\r"
+    // would run the counts together, each step gets a line of its own.
+    const bool terminal = isatty(STDERR_FILENO);
+    const DemoResult r = fillDemoFirm(db, clients, [terminal](int done, int total) {
+        if (total > 0 && (done % 1000 == 0 || done == total)) {
+            if (terminal)
+                err() << "\r" << done << " / " << total << Qt::flush;
+            else
+                err() << done << " / " << total << Qt::endl;
+        }
     });
-    err() << Qt::endl;
+    if (terminal)
+        err() << Qt::endl;
     out() << r.clients << " clients, " << r.policies << " polices, " << r.companies << " compagnies créés ; "
           << r.receipts << " quittances, " << r.settlements << " règlements, " << r.journalEntries
           << " écritures de journal sur un an." << Qt::endl;

@@ -25,11 +25,8 @@ int runReceipt(const QStringList &arguments)
     if (policy.isEmpty())
         return fail(QStringLiteral("indiquez la police de la quittance (--policy)."));
     QDate due;
-    if (a.has(QStringLiteral("--due"))) {
-        due = typedDate(a.value(QStringLiteral("--due")));
-        if (!due.isValid())
-            return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(a.value(QStringLiteral("--due"))));
-    }
+    if (const QString e = dateOptionError(a, QStringLiteral("--due"), &due); !e.isEmpty())
+        return fail(e);
 
     store::Database db(a.dir);
     // The receipt is stamped with the firm's first account, as the demo firm is.

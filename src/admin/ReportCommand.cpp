@@ -62,18 +62,16 @@ int runReport(const QStringList &arguments)
 
     printing::ReportRequest request;
     for (const auto &[option, date] : {std::pair{QStringLiteral("--from"), &request.from},
-                                       std::pair{QStringLiteral("--to"), &request.to}}) {
-        if (!a.has(option))
-            continue;
-        *date = typedDate(a.value(option));
-        if (!date->isValid())
-            return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(a.value(option)));
-    }
+                                       std::pair{QStringLiteral("--to"), &request.to}})
+        if (const QString e = dateOptionError(a, option, date); !e.isEmpty())
+            return fail(e);
     if (request.from.isValid() && request.to.isValid() && request.to < request.from)
         return fail(QStringLiteral("la période se termine avant de commencer."));
     const QString pdf = a.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         return fail(QStringLiteral("indiquez le fichier PDF à écrire (--pdf FICHIER)."));
+    if (const QString e = outputFileError(pdf, a.dir); !e.isEmpty())
+        return fail(e);
     // Painting text needs the fonts of a graphical application (offscreen is enough).
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return fail(QStringLiteral("l'impression demande une application graphique (QGuiApplication)."));

@@ -69,22 +69,18 @@ int runSettle(const QStringList &arguments)
     request.clientNumber = a.value(QStringLiteral("--client")).toInt(&ok);
     if (!ok || request.clientNumber <= 0)
         return fail(QStringLiteral("numéro de client incorrect : %1").arg(a.value(QStringLiteral("--client"))));
-    const std::optional<store::Money> amount = store::Money::parse(a.value(QStringLiteral("--amount")));
+    const store::EnteredAmount amount = store::readEnteredAmount(a.value(QStringLiteral("--amount")));
     if (!amount)
-        return fail(QStringLiteral("montant incorrect : %1 (chiffres, « . » comme séparateur décimal).")
-                        .arg(a.value(QStringLiteral("--amount"))));
+        return fail(amount.error);
     // A negative amount is a payment made to the client ("Décaissement").
-    request.direction = amount->isNegative() ? receipts::SettlementDirection::PayOut
-                                             : receipts::SettlementDirection::Receipt;
-    request.amount = amount->abs();
+    request.direction = amount.amount->isNegative() ? receipts::SettlementDirection::PayOut
+                                                    : receipts::SettlementDirection::Receipt;
+    request.amount = amount.amount->abs();
     request.means = a.value(QStringLiteral("--means"));
     request.journal = a.value(QStringLiteral("--journal"));
     request.date = QDate::currentDate();
-    if (a.has(QStringLiteral("--date"))) {
-        request.date = typedDate(a.value(QStringLiteral("--date")));
-        if (!request.date.isValid())
-            return fail(QStringLiteral("date incorrecte : %1 (jj/mm/aaaa ou aaaa-mm-jj).").arg(a.value(QStringLiteral("--date"))));
-    }
+    if (const QString e = dateOptionError(a, QStringLiteral("--date"), &request.date); !e.isEmpty())
+        return fail(e);
     for (const auto &[option, list] : {std::pair{QStringLiteral("--paid"), &request.paidReceipts},
                                        std::pair{QStringLiteral("--share"), &request.sharedReceipts},
                                        std::pair{QStringLiteral("--deposits"), &request.deposits}}) {

@@ -32,7 +32,10 @@ std::optional<CurrentUser> accountFrom(store::Database &db, const QString &sql, 
     *found = q.next();
     if (!*found)
         return std::nullopt;
-    if (!verifyPassword(typedPassword, q.value(2).toString()))
+    // No empty password ever opens a session: an account stored without password waits
+    // for the administrator to give it one.
+    const QString stored = q.value(2).toString();
+    if (typedPassword.isEmpty() || stored.isEmpty() || !verifyPassword(typedPassword, stored))
         return std::nullopt;
     CurrentUser user;
     user.userNumber = q.value(0).toInt();
@@ -177,8 +180,12 @@ void checkAccountNameFree(store::Database &db, const QString &name, int accountN
         throw store::refusal(QStringLiteral("Le nom d'utilisateur « %1 » est déjà utilisé par un autre compte.").arg(name));
 }
 
+QString emptyPasswordMessage() { return QStringLiteral("Le mot de passe ne peut pas être vide."); }
+
 void setPassword(store::Database &db, int accountNumber, const QString &newPassword)
 {
+    if (newPassword.isEmpty())
+        throw store::refusal(emptyPasswordMessage());
     const QString stored = hashPassword(newPassword);
     if (db.execCount(QStringLiteral("UPDATE login.LOGIN SET MOT_DE_PASSE = ? WHERE NUM_SERIE = ?"),
                      {stored, accountNumber})

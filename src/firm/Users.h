@@ -29,8 +29,8 @@ bool isAdministratorText(const QString &value);
 // The account a login names, or nothing when no account has that name or the password
 // does not verify. A name is matched without regard to case (accents included); an empty
 // name finds the account whose name is empty, failing that the one whose name is null.
-// The password is checked against the stored hash, exactly; an empty password matches an
-// account without password. Access texts that name no level keep those of `previous`
+// The password is checked against the stored hash, exactly; an empty password never
+// matches, and an account stored without password cannot log in. Access texts that name no level keep those of `previous`
 // (the user logged in so far; the defaults, all "Total", at the first login).
 std::optional<CurrentUser> checkLogin(store::Database &db, const QString &typedName,
                                       const QString &typedPassword,
@@ -51,7 +51,9 @@ void deleteAccount(store::Database &db, int accountNumber);
 // compared without regard to case: the login could never reach the second account.
 void checkAccountNameFree(store::Database &db, const QString &name, int accountNumber);
 
-// Stores the hash of a new password (an empty password removes it).
+// Stores the hash of a new password. An empty one is refused (StoreError Refused,
+// emptyPasswordMessage()): it would let anyone in.
+QString emptyPasswordMessage();   // "Le mot de passe ne peut pas être vide."
 void setPassword(store::Database &db, int accountNumber, const QString &newPassword);
 bool hasPassword(store::Database &db, int accountNumber);
 

@@ -410,6 +410,29 @@ const QStringList &meansOfPayment()
     return list;
 }
 
+QString settlementJournalRefusal(Database &db, const QString &journal)
+{
+    // The money comes in or goes out through a bank or the cash box: any other account
+    // (the client's own, a sales or O.D. journal, a revenue account) would mark the
+    // receipts paid while the client's balance still shows the debt.
+    const QString account = journal.trimmed();
+    const QString cash = db.scalar(QStringLiteral("SELECT COMPTE_CAISSE FROM configuration.Configuration"
+                                                  " ORDER BY rowid LIMIT 1"))
+                             .toString()
+                             .trimmed();
+    if (!cash.isEmpty() && store::equalsFrench(account, cash))
+        return {};
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM compta.JOURNAL_BANQUE WHERE NUM_COMPTE = ? COLLATE FR"
+                                 " AND NUM_COMPTE LIKE '5%'"),
+                  {account})
+            .toInt()
+        > 0)
+        return {};
+    return QStringLiteral("Le compte %1 n'est ni un journal de banque ni la caisse du cabinet%2 : un règlement "
+                          "s'enregistre sur l'un d'eux.")
+        .arg(account, cash.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cash));
+}
+
 SettlementFigures computeSettlement(Database &db, const SettlementRequest &request)
 {
     return figuresOf(readRows(db, request), request);
@@ -441,9 +464,15 @@ SettlementOutcome settle(Database &db, const SettlementRequest &request, const P
         return refused(QStringLiteral("incohérence : la part d'acompte de %1 réglerait en totalité une quittance marquée "
                                       "« A ». Marquez-la en « R ».")
                            .arg(settlementAmountText(figures.shares.front())));
-    if (!figures.canValidate)
+    if (!figures.canValidate) {
+        if (request.direction == SettlementDirection::PayOut && !request.amount.isZero())
+            return refused(QStringLiteral("Décaissement de %1 refusé : un paiement au client doit solder une quittance "
+                                          "marquée ou un acompte sélectionné ; marquez la quittance ou choisissez "
+                                          "l'acompte à rembourser.")
+                               .arg(settlementAmountText(request.amount)));
         return refused(QStringLiteral("Rien à régler : saisissez un montant, marquez une quittance ou sélectionnez un "
                                       "acompte."));
+    }
 
     // Step by step as the screen asks: the future date, the journal, the difference; then
     // the accounts that must exist. Nothing is written before the last answer.
@@ -462,6 +491,8 @@ SettlementOutcome settle(Database &db, const SettlementRequest &request, const P
     const QString journal = request.journal.trimmed();
     if (journal.isEmpty() || !accountExists(db, journal))
         return refused(unknownAccountMessage(journal));
+    if (const QString why = settlementJournalRefusal(db, journal); !why.isEmpty())
+        return refused(why);
 
     const Money tolerance = paymentTolerance(db);
     if (const Decision d = decide(figures, tolerance, request.answers); d.question)

@@ -125,6 +125,11 @@ struct SettlementFigures {
     int lastReceipt = 0;                  // the receipt a profit or loss is put on
 };
 
+// Why `journal` cannot receive a settlement: it must be one of the firm's bank journals
+// (JOURNAL_BANQUE, an account of class 5) or its cash account (COMPTE_CAISSE). Empty when
+// it can.
+QString settlementJournalRefusal(store::Database &db, const QString &journal);
+
 // Reads the request's receipts and deposits and computes the figures. Refused when a
 // receipt or deposit is not there, is no longer open, or does not belong where the
 // request puts it.

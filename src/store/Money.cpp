@@ -1,5 +1,7 @@
 #include "store/Money.h"
 
+#include "store/StoreError.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -115,17 +117,18 @@ std::optional<std::int64_t> toUnits(const Decimal &d)
 
 Money Money::fromDouble(double value)
 {
-    if (std::isnan(value))
-        throw std::domain_error("Money: not a number");
-    if (std::isinf(value))
-        throw std::overflow_error("Money: infinite amount");
+    // A value beyond the exact range would be rounded to some other ten-thousandth without
+    // a word: the books would then disagree with their own totals.
+    if (std::isnan(value) || std::isinf(value) || std::fabs(value) >= MaxExactDouble)
+        throw StoreError(StoreError::Engine,
+                         QStringLiteral("Montant enregistré illisible : %1 (un montant doit rester inférieur à "
+                                        "549 755 813 888 € en valeur absolue pour être lu exactement).")
+                             .arg(QString::number(value, 'g', QLocale::FloatingPointShortest)));
     const QString shortest = QString::number(value, 'g', QLocale::FloatingPointShortest);
     const std::optional<Decimal> d = parseDecimal(shortest, true);
-    if (!d)
-        throw std::domain_error("Money: unreadable amount");  // not reached for a finite double
-    const std::optional<std::int64_t> units = toUnits(*d);
+    const std::optional<std::int64_t> units = d ? toUnits(*d) : std::nullopt;
     if (!units)
-        throw std::overflow_error("Money: amount out of range");
+        throw std::domain_error("Money: unreadable amount");  // not reached for a finite double in range
     return Money(*units);
 }
 
@@ -138,6 +141,37 @@ std::optional<Money> Money::parse(const QString &text)
     if (!units)
         return std::nullopt;
     return Money(*units);
+}
+
+EnteredAmount readEnteredAmount(const QString &text, bool decimalComma)
+{
+    QString t = text.trimmed();
+    if (decimalComma && t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<Decimal> d = parseDecimal(t, false);
+    if (!d) {
+        const QString separator = decimalComma ? QStringLiteral("« , » ou « . »") : QStringLiteral("« . »");
+        const QString shown = text.trimmed().isEmpty() ? QStringLiteral("(vide)") : text.trimmed();
+        return {std::nullopt, QStringLiteral("Montant incorrect : %1 (des chiffres, avec %2 comme séparateur décimal).")
+                                  .arg(shown, separator),
+                true};
+    }
+    // Decimals are counted on the text: "0.004" would otherwise round quietly to 0.004 €
+    // and "1.23456" to 1.2346 €.
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        qsizetype end = t.size();
+        while (end > point + 1 && t.at(end - 1) == QLatin1Char('0'))
+            --end;
+        if (end - point - 1 > 2)
+            return {std::nullopt,
+                    QStringLiteral("Montant incorrect : %1 (deux décimales au plus, au centime près).").arg(text.trimmed())};
+    }
+    const std::optional<std::int64_t> units = toUnits(*d);
+    if (!units || Money::fromUnits(*units).abs() > MaxEnteredAmount)
+        return {std::nullopt, QStringLiteral("Montant trop grand : %1 (au plus 999 999 999,99 € en valeur absolue).")
+                                  .arg(text.trimmed())};
+    return {Money::fromUnits(*units), {}};
 }
 
 QString Money::toString(int decimals) const

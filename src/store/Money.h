@@ -15,6 +15,11 @@
 // doubles; routines read them into Money, compute, and write the result back. Every
 // rounding is to the nearest, ties to even. Arithmetic that would leave the 64-bit range
 // throws std::overflow_error instead of wrapping.
+//
+// A double holds every ten-thousandth exactly only below 2^39 € (about 5.5 × 10^11 €):
+// beyond, two neighbouring ten-thousandths can share one double. fromDouble refuses such
+// a value, and every amount a person or a file enters is kept far below it
+// (readEnteredAmount: ± 999 999 999.99 €), so that sums of many amounts stay exact too.
 
 namespace store {
 
@@ -28,10 +33,13 @@ public:
     // Exactly `units` ten-thousandths of a euro.
     static constexpr Money fromUnits(std::int64_t units) { return Money(units); }
 
+    // The largest magnitude of a stored double that fromDouble reads (2^39 €, excluded).
+    static constexpr double MaxExactDouble = 549755813888.0;
+
     // The shortest decimal text that reads back as `value`, rounded to four decimals:
     // 2.675 gives 2.675 (not 2.67499999...), 0.00005 gives 0, 0.00015 gives 0.0002.
-    // Throws std::overflow_error for an infinite value or one out of range,
-    // std::domain_error for NaN.
+    // Throws StoreError (French text) for NaN, an infinite value, or a magnitude of
+    // MaxExactDouble or more, which no double holds to the ten-thousandth.
     static Money fromDouble(double value);
 
     // Text typed by a user or read from a command line: optional spaces, an optional sign,
@@ -142,5 +150,22 @@ private:
 
     std::int64_t m_units = 0;
 };
+
+// The bound of every amount a person types or a command line or a file gives:
+// ± 999 999 999.99 €.
+inline constexpr Money MaxEnteredAmount = Money::fromUnits(9'999'999'999'900);
+
+// An amount typed in a screen, given on a command line or read from a file: the syntax of
+// Money::parse with at most two decimals (trailing zeros aside), within
+// ± MaxEnteredAmount. With `decimalComma`, one "," may stand for the point, as the screens
+// accept. Either `amount` is set, or `error` says in French why the text is refused.
+struct EnteredAmount {
+    std::optional<Money> amount;
+    QString error;
+    bool unreadable = false;   // refused as no number at all (not for its decimals or size)
+
+    explicit operator bool() const { return amount.has_value(); }
+};
+EnteredAmount readEnteredAmount(const QString &text, bool decimalComma = false);
 
 } // namespace store

@@ -118,6 +118,11 @@ private Q_SLOTS:
         QTest::newRow("unknown verb") << QStringList{"detruire"} << QByteArray() << "Commande inconnue";
         QTest::newRow("init without folder") << QStringList{"init"} << QByteArray("x\n") << "indiquez le dossier";
         QTest::newRow("init without password") << QStringList{"init", "@DIR@/neuf"} << QByteArray() << "mot de passe";
+        QTest::newRow("init with an empty password")
+            << QStringList{"init", "@DIR@/neuf"} << QByteArray("\n")
+            << "le mot de passe de l'administrateur ne peut pas être vide : rien n'a été créé.";
+        QTest::newRow("init with an empty password, Windows line end")
+            << QStringList{"init", "@DIR@/neuf"} << QByteArray("\r\n") << "ne peut pas être vide";
         QTest::newRow("init over a file") << QStringList{"init", "@DIR@/fichier"} << QByteArray("x\n") << "n'est pas vide";
         QTest::newRow("check of nothing") << QStringList{"check", "@DIR@/absent"} << QByteArray() << "introuvable";
         QTest::newRow("demo of nothing") << QStringList{"demo", "@DIR@/absent"} << QByteArray() << "introuvable";

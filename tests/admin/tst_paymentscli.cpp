@@ -38,13 +38,18 @@ struct PaymentsFirm : Books {
     }
 
     // settle for client 1 by cheque on the bank journal, dated in the past; `options`
-    // add to these or replace them (a later option wins).
+    // add to these, or replace those they name (an option is given once).
     Run settle(const QStringList &options)
     {
-        return ardoAdmin(QStringList{QStringLiteral("settle"), root(), QStringLiteral("--client"), QStringLiteral("1"),
-                                     QStringLiteral("--means"), QStringLiteral("C"), QStringLiteral("--journal"),
-                                     QString::fromLatin1(Bank), QStringLiteral("--date"), QStringLiteral("10/03/2024")}
-                         + options);
+        QStringList words{QStringLiteral("settle"), root()};
+        const std::pair<const char *, QString> defaults[] = {{"--client", QStringLiteral("1")},
+                                                             {"--means", QStringLiteral("C")},
+                                                             {"--journal", QString::fromLatin1(Bank)},
+                                                             {"--date", QStringLiteral("10/03/2024")}};
+        for (const auto &[option, value] : defaults)
+            if (!options.contains(QLatin1String(option)))
+                words << QLatin1String(option) << value;
+        return ardoAdmin(words + options);
     }
 
     QString deposit(int number, const char *field)
@@ -102,6 +107,8 @@ private Q_SLOTS:
     void overpaymentAnsweredByOption_data();
     void overpaymentAnsweredByOption();
     void depositFromTheExcessPaysTheNextReceipt();
+    void settledOnTheCashAccountOrWithTrailingZeros_data();
+    void settledOnTheCashAccountOrWithTrailingZeros();
     void refusedRunWritesNothing_data();
     void refusedRunWritesNothing();
 };
@@ -241,6 +248,28 @@ void TestPaymentsCli::depositFromTheExcessPaysTheNextReceipt()
     QCOMPARE(Tally::of(f.db).text(), before.text());
 }
 
+void TestPaymentsCli::settledOnTheCashAccountOrWithTrailingZeros_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("cash account") << QString::fromLatin1(Cash) << "120";
+    QTest::newRow("bank, four decimals all zero") << QString::fromLatin1(Bank) << "120.0000";
+}
+
+void TestPaymentsCli::settledOnTheCashAccountOrWithTrailingZeros()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, amount);
+    PaymentsFirm f;
+    const int n = receipts::createReceipt(f.db, QStringLiteral("AN00001"), true);
+    const Run r = f.settle({QStringLiteral("--journal"), journal, QStringLiteral("--amount"), amount,
+                            QStringLiteral("--paid"), QString::number(n)});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(f.receiptField(n, "SITUATION"), QStringLiteral("R"));
+    QCOMPARE(f.debitOf(journal.toLatin1().constData()), eur("120"));
+    QCOMPARE(ledger::checkBooks(f.db), QStringList());
+}
+
 void TestPaymentsCli::refusedRunWritesNothing_data()
 {
     // @R@ is an open receipt of 120.00 of client 1, @S@ a split one.
@@ -276,7 +305,42 @@ void TestPaymentsCli::refusedRunWritesNothing_data()
     QTest::newRow("unknown client") << "settle" << QStringList{"--client", "77", "--amount", "120"}
                                     << QStringList{"Client n°77 non trouvé !"};
     QTest::newRow("comma as decimal separator") << "settle" << QStringList{"--amount", "120,00", "--paid", "@R@"}
-                                                << QStringList{"montant incorrect : 120,00"};
+                                                << QStringList{"Montant incorrect : 120,00 (des chiffres, avec « . » "
+                                                               "comme séparateur décimal)."};
+    // Amounts: two decimals at most, within ± 999 999 999.99.
+    QTest::newRow("amount with five decimals") << "settle" << QStringList{"--amount", "1.23456", "--excess", "acompte"}
+                                               << QStringList{"Montant incorrect : 1.23456 (deux décimales au plus, au "
+                                                              "centime près)."};
+    QTest::newRow("amount below a cent") << "settle" << QStringList{"--amount", "0.004", "--excess", "acompte"}
+                                         << QStringList{"Montant incorrect : 0.004 (deux décimales au plus"};
+    QTest::newRow("amount beyond the bound")
+        << "settle" << QStringList{"--amount", "999999999999.99", "--excess", "acompte"}
+        << QStringList{"Montant trop grand : 999999999999.99 (au plus 999 999 999,99 € en valeur absolue)."};
+    QTest::newRow("amount one cent beyond the bound")
+        << "settle" << QStringList{"--amount", "1000000000.00", "--excess", "acompte"} << QStringList{"Montant trop grand"};
+    QTest::newRow("negative amount beyond the bound")
+        << "settle" << QStringList{"--amount", "-1000000000", "--paid", "@R@"} << QStringList{"Montant trop grand"};
+    QTest::newRow("amount with an exponent") << "settle" << QStringList{"--amount", "1e3", "--excess", "acompte"}
+                                             << QStringList{"Montant incorrect : 1e3"};
+    QTest::newRow("negative amount, no receipt")
+        << "settle" << QStringList{"--amount", "-50"}
+        << QStringList{"Décaissement de 50.00 € refusé : un paiement au client doit solder une quittance marquée ou un "
+                       "acompte sélectionné"};
+    // The journal: one of the firm's banks or its cash account, nothing else.
+    QTest::newRow("journal: the client's own account")
+        << "settle" << QStringList{"--journal", "41100001", "--amount", "120", "--paid", "@R@"}
+        << QStringList{"Le compte 41100001 n'est ni un journal de banque ni la caisse du cabinet (53100000) : un "
+                       "règlement s'enregistre sur l'un d'eux.",
+                       "Rien n'a été enregistré."};
+    QTest::newRow("journal: a revenue account")
+        << "settle" << QStringList{"--journal", "70810000", "--amount", "120", "--paid", "@R@"}
+        << QStringList{"Le compte 70810000 n'est ni un journal de banque ni la caisse"};
+    QTest::newRow("journal: the sales journal")
+        << "settle" << QStringList{"--journal", "VENTEJOU", "--amount", "120", "--paid", "@R@"}
+        << QStringList{"Le compte VENTEJOU n'est ni un journal de banque ni la caisse"};
+    QTest::newRow("journal: the O.D. journal")
+        << "settle" << QStringList{"--journal", "ODJOURNA", "--amount", "120", "--paid", "@R@"}
+        << QStringList{"Le compte ODJOURNA n'est ni un journal de banque ni la caisse"};
     QTest::newRow("impossible date") << "settle" << QStringList{"--amount", "120", "--date", "31/02/2024"}
                                      << QStringList{"date incorrecte : 31/02/2024"};
     QTest::newRow("--excess of another word") << "settle" << QStringList{"--amount", "150", "--excess", "cadeau"}

@@ -210,8 +210,10 @@ private Q_SLOTS:
         QTest::newRow("empty password for an account with one") << "admin" << "" << "-";
         QTest::newRow("beginning of a name") << "Marie" << "Soleil" << "-";
         QTest::newRow("unknown name") << "Inconnu" << "" << "-";
-        QTest::newRow("empty name and password") << "" << "" << "";
-        QTest::newRow("empty name, a password typed") << "" << "x" << "-";
+        QTest::newRow("empty name, its password") << "" << "lune" << "";
+        QTest::newRow("empty name, another password") << "" << "x" << "-";
+        QTest::newRow("empty name and password") << "" << "" << "-";
+        QTest::newRow("account without password, nothing typed") << "Paul" << "" << "-";
         QTest::newRow("password of another account") << "Marie Dupont" << "secret" << "-";
     }
     void namesMatchIgnoringCaseAndPasswordsExactly()
@@ -223,7 +225,8 @@ private Q_SLOTS:
         TestFirm firm;
         addAccount(firm.db(), {QStringLiteral("Marie Dupont"), QStringLiteral("Soleil")});
         addAccount(firm.db(), {QStringLiteral("Élodie"), QStringLiteral("été")});
-        addAccount(firm.db(), {QStringLiteral(""), QString()});
+        addAccount(firm.db(), {QStringLiteral(""), QStringLiteral("lune")});
+        addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
 
         const auto user = firm::checkLogin(firm.db(), name, password);
         if (expected == QLatin1String("-")) {
@@ -238,13 +241,13 @@ private Q_SLOTS:
     void emptyNameFindsTheEmptyAccountThenTheNullOne()
     {
         TestFirm firm;
-        const int nullName = addAccount(firm.db(), {QVariant(), QString()});
-        auto user = firm::checkLogin(firm.db(), QString(), QString());
+        const int nullName = addAccount(firm.db(), {QVariant(), QStringLiteral("pw")});
+        auto user = firm::checkLogin(firm.db(), QString(), QStringLiteral("pw"));
         QVERIFY(user);
         QCOMPARE(user->userNumber, nullName);
 
-        const int emptyName = addAccount(firm.db(), {QStringLiteral(""), QString()});
-        user = firm::checkLogin(firm.db(), QString(), QString());
+        const int emptyName = addAccount(firm.db(), {QStringLiteral(""), QStringLiteral("pw")});
+        user = firm::checkLogin(firm.db(), QString(), QStringLiteral("pw"));
         QVERIFY(user);
         QCOMPARE(user->userNumber, emptyName);
     }
@@ -308,9 +311,9 @@ private Q_SLOTS:
     void unknownLevelsAreTotalAtTheFirstLogin()
     {
         TestFirm firm;
-        addAccount(firm.db(), {QStringLiteral("Paul"), QString(), QStringLiteral("Non"), QVariant(), QVariant(),
+        addAccount(firm.db(), {QStringLiteral("Paul"), QStringLiteral("pw"), QStringLiteral("Non"), QVariant(), QVariant(),
                                QVariant()});
-        const auto user = firm::checkLogin(firm.db(), QStringLiteral("Paul"), QString());
+        const auto user = firm::checkLogin(firm.db(), QStringLiteral("Paul"), QStringLiteral("pw"));
         QVERIFY(user);
         QCOMPARE(user->clients, firm::AccessLevel::Total);
         QCOMPARE(user->accounting, firm::AccessLevel::Total);
@@ -364,16 +367,21 @@ private Q_SLOTS:
         QCOMPARE(firm.db().userName(), QStringLiteral("Marie Dupont"));
     }
 
-    void okOnAnEmptyDialogLogsInTheAccountWithoutName()
+    // An account without name and without password no longer opens on an empty dialog:
+    // no empty password ever logs in.
+    void okOnAnEmptyDialogIsRefusedEvenForAnAccountWithoutPassword()
     {
         TestFirm firm;
-        const int number = addAccount(firm.db(), {QStringLiteral(""), QString()});
+        loginAs(true);
+        const firm::CurrentUser before = firm::session().currentUser;
+        addAccount(firm.db(), {QStringLiteral(""), QString()});
         TLoginDlg dialog(firm.db());
         dialog.show();
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK")), Qt::LeftButton);
 
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(firm::session().currentUser.userNumber, number);
+        QCOMPARE(m_messages, QStringList{Refused});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(firm::session().currentUser.userNumber, before.userNumber);
     }
 
     void thirdFailureClosesTheDialogAsCancelled()
@@ -524,10 +532,17 @@ private Q_SLOTS:
         QVERIFY(firm::checkLogin(db, QStringLiteral("paul"), QStringLiteral("Nouveau-1")));
         QVERIFY(!firm::checkLogin(db, QStringLiteral("paul"), QStringLiteral("ancien")));
 
-        // An empty password leaves the account without one.
-        firm::setPassword(db, paul, QString());
-        QVERIFY(storedPassword(db, paul).isEmpty());
-        QVERIFY(firm::checkLogin(db, QStringLiteral("paul"), QString()));
+        // An empty password is refused; the account keeps the one it has.
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, firm::setPassword(db, paul, QString()));
+        try {
+            firm::setPassword(db, paul, QString());
+        } catch (const store::StoreError &e) {
+            QCOMPARE(e.number(), int(store::StoreError::Refused));
+            QCOMPARE(e.text(), QStringLiteral("Le mot de passe ne peut pas être vide."));
+        }
+        QCOMPARE(storedPassword(db, paul), stored);
+        QVERIFY(firm::checkLogin(db, QStringLiteral("paul"), QStringLiteral("Nouveau-1")));
+        QVERIFY(!firm::checkLogin(db, QStringLiteral("paul"), QString()));
     }
 
     // --- the accounts dialog -------------------------------------------------------------
@@ -757,6 +772,7 @@ private Q_SLOTS:
         // Two different entries: said so, nothing stored; then two equal ones.
         QString title, oldShown;
         bool stillOpenAfterMismatch = false;
+        bool stillOpenAfterEmpty = false;
         bool found = false;
         whenModal<TNewPasswordDlg>(
             [&](TNewPasswordDlg *ask) {
@@ -765,6 +781,9 @@ private Q_SLOTS:
                 auto *first = ask->findChild<QLineEdit *>(QStringLiteral("EditNouveauMotDePasse"));
                 auto *second = ask->findChild<QLineEdit *>(QStringLiteral("EditConfirmation"));
                 auto *ok = ask->findChild<QPushButton *>(QStringLiteral("ButtonOK"));
+                // Two empty entries: refused, the box stays open.
+                QTest::mouseClick(ok, Qt::LeftButton);
+                stillOpenAfterEmpty = ask->isVisible();
                 QTest::keyClicks(first, QStringLiteral("Lune-42"));
                 QTest::keyClicks(second, QStringLiteral("Lune-24"));
                 QTest::mouseClick(ok, Qt::LeftButton);
@@ -779,8 +798,10 @@ private Q_SLOTS:
         QVERIFY(found);
         QCOMPARE(title, QStringLiteral("Entrez un nouveau mot de passe"));
         QCOMPARE(oldShown, QStringLiteral("Ancien mot de passe : (aucun)"));
+        QVERIFY(stillOpenAfterEmpty);
         QVERIFY(stillOpenAfterMismatch);
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages.value(0), QStringLiteral("Le mot de passe ne peut pas être vide."));
         const QString stored = storedPassword(firm.db(), paul);
         QVERIFY(firm::verifyPassword(QStringLiteral("Lune-42"), stored));
         QVERIFY(!stored.contains(QStringLiteral("Lune")));

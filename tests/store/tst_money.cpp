@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "store/Money.h"
+#include "store/StoreError.h"
 
 #include <limits>
 
@@ -26,6 +27,7 @@ class TestMoney : public QObject
 private Q_SLOTS:
     void fromDoubleRoundsTheShortestDecimalHalfToEven_data();
     void fromDoubleRoundsTheShortestDecimalHalfToEven();
+    void fromDoubleRefusesWhatIsNoAmount_data();
     void fromDoubleRefusesWhatIsNoAmount();
     void toDoubleReadsBackAsTheSameAmount_data();
     void toDoubleReadsBackAsTheSameAmount();
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void parseAcceptsTypedAmounts();
     void parseRefusesCommasAndGarbage_data();
     void parseRefusesCommasAndGarbage();
+    void enteredAmountsHaveTwoDecimalsWithinTheBound_data();
+    void enteredAmountsHaveTwoDecimalsWithinTheBound();
 
     void toStringShowsRoundedDecimals_data();
     void toStringShowsRoundedDecimals();
@@ -72,7 +76,9 @@ void TestMoney::fromDoubleRoundsTheShortestDecimalHalfToEven_data()
     QTest::newRow("0.1 + 0.2") << (0.1 + 0.2) << qint64(3000);
     QTest::newRow("negative zero") << -0.0 << qint64(0);
     QTest::newRow("tiny with exponent") << 1e-20 << qint64(0);
-    QTest::newRow("large with exponent") << 1.5e14 << qint64(1'500'000'000'000'000'000);
+    QTest::newRow("large with exponent") << 1.5e11 << qint64(1'500'000'000'000'000);
+    QTest::newRow("largest exact, every ten-thousandth kept") << 549755813887.9999 << qint64(5'497'558'138'879'999);
+    QTest::newRow("largest exact, negative") << -549755813887.9999 << qint64(-5'497'558'138'879'999);
     QTest::newRow("1234567.891") << 1234567.891 << qint64(12'345'678'910);
     QTest::newRow("whole euros") << 1500.0 << qint64(15'000'000);
 }
@@ -84,13 +90,32 @@ void TestMoney::fromDoubleRoundsTheShortestDecimalHalfToEven()
     QCOMPARE(Money::fromDouble(value).units(), units);
 }
 
+// A stored value no double holds to the ten-thousandth is refused with a French message
+// rather than rounded to some neighbour.
+void TestMoney::fromDoubleRefusesWhatIsNoAmount_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    QTest::newRow("minus infinite") << -std::numeric_limits<double>::infinity();
+    QTest::newRow("2^39, first inexact") << Money::MaxExactDouble;
+    QTest::newRow("-2^39") << -Money::MaxExactDouble;
+    QTest::newRow("a thousand billion and a cent") << 999999999999.99;
+    QTest::newRow("1.5e14, once read as exact") << 1.5e14;
+    QTest::newRow("1e15") << 1e15;
+    QTest::newRow("-1e300") << -1e300;
+}
+
 void TestMoney::fromDoubleRefusesWhatIsNoAmount()
 {
-    QVERIFY_THROWS_EXCEPTION(std::domain_error, Money::fromDouble(std::numeric_limits<double>::quiet_NaN()));
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, Money::fromDouble(std::numeric_limits<double>::infinity()));
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, Money::fromDouble(-std::numeric_limits<double>::infinity()));
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, Money::fromDouble(1e15));
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, Money::fromDouble(-1e300));
+    QFETCH(double, value);
+    try {
+        const Money m = Money::fromDouble(value);
+        QFAIL(qPrintable(QStringLiteral("read as %1").arg(m.toString4())));
+    } catch (const store::StoreError &e) {
+        QVERIFY2(e.text().startsWith(QStringLiteral("Montant enregistré illisible : ")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("inférieur à 549 755 813 888 € en valeur absolue")), qPrintable(e.text()));
+    }
 }
 
 void TestMoney::toDoubleReadsBackAsTheSameAmount_data()
@@ -171,6 +196,60 @@ void TestMoney::parseRefusesCommasAndGarbage()
 {
     QFETCH(QString, text);
     QVERIFY(!Money::parse(text).has_value());
+}
+
+void TestMoney::enteredAmountsHaveTwoDecimalsWithinTheBound_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<qint64>("units");     // when accepted
+    QTest::addColumn<QString>("error");    // when refused
+
+    const QString decimals = QStringLiteral(" (deux décimales au plus, au centime près).");
+    const QString tooLarge = QStringLiteral(" (au plus 999 999 999,99 € en valeur absolue).");
+    QTest::newRow("integer") << "12" << false << qint64(120000) << "";
+    QTest::newRow("two decimals") << "12.34" << false << qint64(123400) << "";
+    QTest::newRow("one decimal") << "-3.5" << false << qint64(-35000) << "";
+    QTest::newRow("trailing zeros past the cents") << "120.0000" << false << qint64(1200000) << "";
+    QTest::newRow("blanks around") << " 42.10\t" << false << qint64(421000) << "";
+    QTest::newRow("the bound") << "999999999.99" << false << qint64(9'999'999'999'900) << "";
+    QTest::newRow("minus the bound") << "-999999999.99" << false << qint64(-9'999'999'999'900) << "";
+    QTest::newRow("comma, where the screens allow it") << "12,5" << true << qint64(125000) << "";
+    QTest::newRow("three decimals") << "0.004" << false << qint64(0) << "Montant incorrect : 0.004" + decimals;
+    QTest::newRow("five decimals") << "1.23456" << false << qint64(0) << "Montant incorrect : 1.23456" + decimals;
+    QTest::newRow("below a ten-thousandth") << "0.00004" << false << qint64(0) << "Montant incorrect : 0.00004" + decimals;
+    QTest::newRow("three decimals, with a comma") << "1,005" << true << qint64(0) << "Montant incorrect : 1,005" + decimals;
+    QTest::newRow("a cent past the bound") << "1000000000.00" << false << qint64(0)
+                                          << "Montant trop grand : 1000000000.00" + tooLarge;
+    QTest::newRow("negative past the bound") << "-1000000000" << false << qint64(0)
+                                            << "Montant trop grand : -1000000000" + tooLarge;
+    QTest::newRow("a thousand billion") << "999999999999.99" << false << qint64(0)
+                                       << "Montant trop grand : 999999999999.99" + tooLarge;
+    QTest::newRow("past the 64-bit range") << "99999999999999999999999" << false << qint64(0)
+                                          << "Montant trop grand : 99999999999999999999999" + tooLarge;
+    QTest::newRow("comma on the command line") << "12,50" << false << qint64(0)
+                                               << "Montant incorrect : 12,50 (des chiffres, avec « . » comme séparateur "
+                                                  "décimal).";
+    QTest::newRow("letters on a screen") << "douze" << true << qint64(0)
+                                         << "Montant incorrect : douze (des chiffres, avec « , » ou « . » comme "
+                                            "séparateur décimal).";
+    QTest::newRow("exponent") << "1e3" << false << qint64(0) << "Montant incorrect : 1e3 (des chiffres, avec « . » "
+                                                               "comme séparateur décimal).";
+    QTest::newRow("empty") << "" << false << qint64(0)
+                           << "Montant incorrect : (vide) (des chiffres, avec « . » comme séparateur décimal).";
+}
+
+void TestMoney::enteredAmountsHaveTwoDecimalsWithinTheBound()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, decimalComma);
+    QFETCH(qint64, units);
+    QFETCH(QString, error);
+    const store::EnteredAmount read = store::readEnteredAmount(text, decimalComma);
+    QCOMPARE(read.error, error);
+    QCOMPARE(bool(read), error.isEmpty());
+    if (read)
+        QCOMPARE(read.amount->units(), units);
 }
 
 void TestMoney::toStringShowsRoundedDecimals_data()

@@ -137,11 +137,12 @@ bool TAcompteDlg::postNew()
         showError(this, QStringLiteral("Date non valide"));
         return false;
     }
-    const std::optional<Money> amount = Money::parse(m_amount->text());
-    if (!amount) {
-        showError(this, QStringLiteral("Montant non valide"));
+    const store::EnteredAmount entered = store::readEnteredAmount(m_amount->text());
+    if (!entered) {
+        showError(this, entered.unreadable ? QStringLiteral("Montant non valide") : entered.error);
         return false;
     }
+    const std::optional<Money> amount = entered.amount;
     const QString journal = m_journal->journalAccount().trimmed();
     if (journal.isEmpty() || !accountExists(m_db, journal)) {
         showError(this, unknownAccountMessage(journal));

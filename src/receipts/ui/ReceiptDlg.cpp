@@ -455,8 +455,8 @@ void TQitDlg::validerClicked()
     if (m_acompte->isChecked()) {
         const QString journal = m_journal->journalAccount().trimmed();
         const QDate date = dateTextValue(m_dateAcompte);
-        const std::optional<Money> amount = Money::parse(m_montantAcompte->text().trimmed().replace(QLatin1Char(','),
-                                                                                                   QLatin1Char('.')));
+        const store::EnteredAmount entered = store::readEnteredAmount(m_montantAcompte->text(), true);
+        const std::optional<Money> amount = entered.amount;
         if (journal.isEmpty() || !accountExists(m_db, journal)) {
             // The receipt is still saved; only the deposit is dropped.
             showError(this, unknownAccountMessage(journal));
@@ -465,7 +465,7 @@ void TQitDlg::validerClicked()
             m_dateAcompte->setFocus();
             return;
         } else if (!amount || amount->isZero()) {
-            showError(this, QStringLiteral("Montant de l'acompte incorrect."));
+            showError(this, entered.unreadable || amount ? QStringLiteral("Montant de l'acompte incorrect.") : entered.error);
             m_montantAcompte->setFocus();
             return;
         } else {

@@ -426,7 +426,7 @@ SettlementRequest TSettlementDlg::request() const
 {
     SettlementRequest r;
     r.clientNumber = m_client.number;
-    r.amount = Money::parse(m_amount->text()).value_or(Money()).abs();
+    r.amount = store::readEnteredAmount(m_amount->text()).amount.value_or(Money()).abs();
     r.direction = m_payOut->isChecked() ? SettlementDirection::PayOut : SettlementDirection::Receipt;
     r.means = m_means->currentText();
     r.journal = m_journal->journalAccount();
@@ -471,8 +471,9 @@ void TSettlementDlg::recompute()
 
 bool TSettlementDlg::validate()
 {
-    if (!m_amount->text().trimmed().isEmpty() && !Money::parse(m_amount->text())) {
-        showError(this, QStringLiteral("Montant non valide"));
+    if (const store::EnteredAmount amount = store::readEnteredAmount(m_amount->text());
+        !m_amount->text().trimmed().isEmpty() && !amount) {
+        showError(this, amount.unreadable ? QStringLiteral("Montant non valide") : amount.error);
         return false;
     }
     SettlementRequest req = request();

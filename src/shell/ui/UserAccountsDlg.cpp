@@ -237,6 +237,12 @@ QString TNewPasswordDlg::password() const { return m_first->text(); }
 
 void TNewPasswordDlg::ButtonOKClick()
 {
+    if (m_first->text().isEmpty()) {
+        UserPrompts::error(this, firm::emptyPasswordMessage());
+        m_second->clear();
+        m_first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (m_first->text() != m_second->text()) {
         UserPrompts::error(this, QStringLiteral("Les deux saisies du nouveau mot de passe sont différentes."));
         m_first->clear();
