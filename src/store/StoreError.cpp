@@ -71,6 +71,24 @@ QString messageOf(int primary)
 // The engine's text on one line, for a message that must still show it.
 QString oneLine(const QString &text) { return text.simplified(); }
 
+// A refusal raised by a trigger of ours (SQLite's RAISE(ABORT, …), PostgreSQL's RAISE
+// EXCEPTION) carries its own message: shown as it is, without the engine's prefixes.
+QString raisedMessage(const QString &engineText)
+{
+    QString line = engineText.section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const char *prefix : {"ERROR:", "ERREUR:", "ERREUR :"})
+        if (line.startsWith(QLatin1String(prefix)))
+            line = line.mid(int(qstrlen(prefix))).trimmed();
+    for (const char *suffix : {"Unable to fetch row", "Unable to execute statement", "QPSQL: Unable to create query"})
+        if (line.endsWith(QLatin1String(suffix)))
+            line = line.chopped(int(qstrlen(suffix))).trimmed();
+    return line;
+}
+
+// SQLite's own constraint messages ("UNIQUE constraint failed: …"); anything else under
+// that code was raised by a trigger.
+bool isEngineConstraintText(const QString &text) { return text.contains(QLatin1String("constraint failed")); }
+
 }  // namespace
 
 QString damagedMessage(const QString &database)
@@ -85,6 +103,8 @@ StoreError sqliteError(int sqliteCode, const QString &engineText)
 {
     trace(QStringLiteral("Erreur SQLite %1 : %2").arg(sqliteCode).arg(engineText));
     const int primary = sqliteCode & 0xff;
+    if (primary == Constraint && !isEngineConstraintText(engineText))
+        return StoreError(1000 + Constraint, raisedMessage(engineText), engineText);
     if (sqliteCode <= 0)
         return StoreError(StoreError::Engine,
                           QStringLiteral("La base de données a refusé l'opération (%1).").arg(oneLine(engineText)),
@@ -108,6 +128,8 @@ StoreError serverError(const QString &state, const QString &engineText)
         return as(Busy);
     if (state.startsWith(QLatin1String("23")))
         return as(Constraint);
+    if (state == QLatin1String("P0001"))
+        return StoreError(StoreError::Engine, raisedMessage(engineText), engineText);
     if (state == QLatin1String("25006"))
         return StoreError(1000 + ReadOnly,
                           QStringLiteral("Le serveur de base de données est en lecture seule : rien n'a été "
@@ -141,6 +163,10 @@ StoreError engineError(const QSqlError &error, bool server)
     }
     bool ok = false;
     const int n = code.toInt(&ok);
+    if (ok && (n & 0xff) == Constraint && !isEngineConstraintText(error.databaseText())) {
+        trace(QStringLiteral("Erreur SQLite %1 : %2").arg(n).arg(error.text()));
+        return StoreError(1000 + Constraint, raisedMessage(error.databaseText()), error.text());
+    }
     return sqliteError(ok ? n : 0, error.text());
 }
 

@@ -81,6 +81,28 @@ private Q_SLOTS:
         QVERIFY(traced.join(QLatin1Char('\n')).contains(engineText));
     }
 
+    // A refusal raised by one of our triggers says its own French words, nothing more.
+    void triggerRefusalsKeepTheirMessage_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("databaseText");
+        QTest::newRow("sqlite raise") << false << "19" << "Écriture refusée : journal clos";
+        QTest::newRow("sqlite raise (extended)") << false << "1811" << "Écriture refusée : journal clos";
+        QTest::newRow("pg raise") << true << "P0001"
+                                  << "ERROR:  Écriture refusée : journal clos\nCONTEXT:  PL/pgSQL function refuse() line 1";
+    }
+    void triggerRefusalsKeepTheirMessage()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, code);
+        QFETCH(QString, databaseText);
+        const store::StoreError e = store::engineError(
+            QSqlError(QStringLiteral("Unable to fetch row"), databaseText, QSqlError::StatementError, code), server);
+        QCOMPARE(e.text(), QStringLiteral("Écriture refusée : journal clos"));
+        QVERIFY(e.details().contains(databaseText));
+    }
+
     // A real refusal of the engine, through the store, reads the same on both engines.
     void duplicateKeyIsRefusedInFrench()
     {
