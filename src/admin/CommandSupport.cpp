@@ -2,7 +2,6 @@
 
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
-#include "store/Database.h"
 #include "store/ServerSettings.h"
 #include "store/StoreError.h"
 

@@ -2,9 +2,11 @@
 // journal that is one of the firm's banks or its cash account, an amount typed to the cent
 // and within ± 999 999 999,99 €. A refusal says why and writes nothing.
 
+#include "ledger/ui/JournalBanqueDlg.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/Settlement.h"
 #include "receipts/ui/SettlementDlg.h"
+#include "reference/ModalDriver.h"
 #include "support/ModalAnswers.h"
 
 #include <QComboBox>
@@ -131,6 +133,51 @@ private Q_SLOTS:
         }
         QCOMPARE(answers.messages, QStringList{message});
         QVERIFY(dlg.isVisible());
+        QCOMPARE(b.snapshot(), before);
+    }
+
+    // A line typed in a journal: the same reader, the line left to correct.
+    void journalLineTakesAmountsToTheCent_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");   // empty: written
+        QTest::newRow("to the cent") << "100.10" << "";
+        QTest::newRow("a tenth of a cent") << "100.105"
+                                           << "Montant incorrect : 100.105 (deux décimales au plus, au centime près).";
+        QTest::newRow("past the bound") << "1000000000"
+                                        << "Montant trop grand : 1000000000 (au plus 999 999 999,99 € en valeur absolue).";
+    }
+    void journalLineTakesAmountsToTheCent()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Books b;
+        ledger::ui::TJournalBanqueDlg dlg(b.db, QString::fromLatin1(Bank));
+        dlg.show();
+        QTest::mouseClick(dlg.newButton(), Qt::LeftButton);
+        QTest::keyClicks(dlg.accountEdit(), QString::fromLatin1(ClientA));
+        dlg.sideEdit()->clear();
+        QTest::keyClicks(dlg.sideEdit(), QStringLiteral("R"));
+        dlg.amountEdit()->clear();
+        QTest::keyClicks(dlg.amountEdit(), typed);
+        dlg.codeCombo()->setCurrentText(QStringLiteral("REC"));
+        const QStringList before = b.snapshot();
+        if (message.isEmpty()) {
+            QTest::mouseClick(dlg.validateButton(), Qt::LeftButton);
+            QCOMPARE(dlg.state(), ledger::ui::TJournalBanqueDlg::State::Browse);
+            QCOMPARE(b.creditOf(ClientA), eur(typed.toLatin1().constData()));
+            QCOMPARE(b.faults(), QStringList());
+            return;
+        }
+        QString seen;
+        auto shown = ModalDriver::when(QStringLiteral("Erreur"), [&seen](QWidget *dialog) {
+            seen = ModalDriver::messageOf(dialog);
+            ModalDriver::press(dialog, QStringLiteral("OK"));
+        });
+        QTest::mouseClick(dlg.validateButton(), Qt::LeftButton);
+        QTRY_VERIFY(*shown);
+        QCOMPARE(seen, message);
+        QCOMPARE(dlg.state(), ledger::ui::TJournalBanqueDlg::State::NewLine);
         QCOMPARE(b.snapshot(), before);
     }
 };

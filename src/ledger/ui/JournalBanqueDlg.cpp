@@ -593,6 +593,14 @@ void TJournalBanqueDlg::validate()
         showError(this, QStringLiteral("Date non valide"));
         return;
     }
+    // A typed amount is to the cent and within the bound; a line's amount left as shown
+    // keeps its own decimals.
+    if (!(m_state == State::Modify && m_amount->text() == m_shownAmountText))
+        if (const store::EnteredAmount typed = store::readEnteredAmount(m_amount->text());
+            !typed && !typed.unreadable) {
+            showError(this, typed.error);
+            return;
+        }
     EntryInput in = inputFromDetail();
     try {
         if (m_state == State::Modify) {
