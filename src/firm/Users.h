@@ -31,7 +31,8 @@ bool isAdministratorText(const QString &value);
 // name finds the account whose name is empty, failing that the one whose name is null.
 // The password is checked against the stored hash, exactly; an empty password matches an
 // account without password. Access texts that name no level keep those of `previous`
-// (the user logged in so far; the defaults, all "Total", at the first login).
+// (the user logged in so far; at the first login nobody, whose levels are all "Aucun":
+// an account whose access texts name no level gets no access until they are set).
 std::optional<CurrentUser> checkLogin(store::Database &db, const QString &typedName,
                                       const QString &typedPassword,
                                       const CurrentUser &previous = CurrentUser{});

@@ -47,7 +47,7 @@ const Client kClients[] = {
 
 void logIn(firm::AccessLevel clients = AccessLevel::Total, firm::AccessLevel policies = AccessLevel::Total)
 {
-    firm::CurrentUser user;
+    firm::CurrentUser user = TestFirm::everyRight();
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
     user.clients = clients;
@@ -588,16 +588,16 @@ private Q_SLOTS:
         ModalAnswers answers({[](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }});
         QTest::keyClicks(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
-        if (picker.isEmpty())
-            QTest::qWait(50);
-        else
+        if (!picker.isEmpty())
             QTRY_VERIFY(answers.allAnswered());
-        QCOMPARE(answers.titles.value(0), picker);
 
-        const QString stored = contacts
-            ? db.scalar(QStringLiteral("SELECT TYPE_CONTACT FROM clients.CONTACT WHERE NUM_CLIENT = 1")).toString()
-            : db.scalar(QStringLiteral("SELECT CAT_PERMIS FROM clients.PERMIS WHERE NUM_CLIENT = 1")).toString();
-        QCOMPARE(stored, kept);
+        const auto stored = [&db, contacts] {
+            return contacts
+                ? db.scalar(QStringLiteral("SELECT TYPE_CONTACT FROM clients.CONTACT WHERE NUM_CLIENT = 1")).toString()
+                : db.scalar(QStringLiteral("SELECT CAT_PERMIS FROM clients.PERMIS WHERE NUM_CLIENT = 1")).toString();
+        };
+        QTRY_COMPARE(stored(), kept);
+        QCOMPARE(answers.titles.value(0), picker);
         QCOMPARE(view->model()->index(0, cell.column()).data().toString(), kept);
     }
 };

@@ -63,7 +63,7 @@ ModalAnswers::Action type(const QString &text, QString *shown = nullptr)
 
 void logIn(firm::AccessLevel policies)
 {
-    firm::CurrentUser user;
+    firm::CurrentUser user = TestFirm::everyRight();
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
     user.policies = policies;

@@ -67,7 +67,7 @@ class TestReceiptDlg : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { firm::session().currentUser = firm::CurrentUser{}; }
+    void init() { firm::session().currentUser = TestFirm::everyRight(); }
 
     void newReceiptShowsDefaultsAndLiveTotal();
     void validerAsksThenSavesWithTheLastIssueDate();
