@@ -83,18 +83,7 @@ void answerInputBoxes(QStringList texts, int *answered)
 }
 
 using support::ModalAnswers;
-
-ModalAnswers::Action press(const QString &caption)
-{
-    return [caption](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("Pas de bouton %1").arg(caption)));
-    };
-}
+using support::press;
 
 }  // namespace
 
@@ -447,8 +436,9 @@ private:
         field->entryBox()->selectAll();
         QTest::keyClicks(field->entryBox(), typed);
         QTest::keyClick(field->entryBox(), Qt::Key_Return);
-        QTest::qWaitFor([&answers] { return answers.allAnswered(); });
-        QTest::qWait(20);
+        if (!QTest::qWaitFor([&answers] { return answers.allAnswered(); }))
+            return answers.messages << QStringLiteral("une question est restée sans réponse");
+        QCoreApplication::processEvents();
         return answers.messages;
     }
 
@@ -487,9 +477,10 @@ private Q_SLOTS:
     {
         cleanup();
         open(AccessLevel::ReadOnly);
-        ModalAnswers answers({});
+        // A question would be met (and closed) before the click returns.
+        ModalAnswers answers({[](QWidget *w) { w->close(); }});
         QTest::mouseClick(page().numberField()->shownBox(), Qt::LeftButton);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(answers.titles.isEmpty());
         QVERIFY(!page().numberField()->isOpen());
     }
