@@ -1089,12 +1089,11 @@ DemoResult fillDemoFirm(store::Database &db, int clientCount, const std::functio
                                                "démonstration ne peut être créé que dans un cabinet vide."));
 
     const QList<Place> places = placesOf(db);
-    QString user = db.scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN ORDER BY NUM_SERIE LIMIT 1")).toString();
-    if (user.isEmpty())
-        user = QStringLiteral("ADMIN");
-    // The routines stamp and journal what they write under the firm's first account.
-    firm::session().currentUser.userName = user;
-    db.setUserName(user);
+    // The demo fills every file and the firm's lists: every right, as the administration
+    // tool it runs in.
+    firm::logIn(db, firm::systemUser(firm::AccessLevel::Total, firm::AccessLevel::Total, firm::AccessLevel::Total,
+                                     true));
+    const QString user = firm::systemUserName();
     const int firstClientMax = db.scalar(QStringLiteral("SELECT MAX_NUM_CLIENT FROM configuration.Configuration")).toInt();
     const int firstPolicyMax = db.scalar(QStringLiteral("SELECT MAX_NUM_POLICE FROM configuration.Configuration")).toInt();
 

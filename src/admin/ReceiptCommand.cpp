@@ -29,12 +29,8 @@ int runReceipt(const QStringList &arguments)
         return fail(e);
 
     store::Database db(a.dir);
-    // The receipt is stamped with the firm's first account, as the demo firm is.
-    QString user = db.scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN ORDER BY NUM_SERIE LIMIT 1")).toString();
-    if (user.isEmpty())
-        user = QStringLiteral("ADMIN");
-    firm::session().currentUser.userName = user;
-    db.setUserName(user);
+    // A receipt reads its policy and writes the accounts only.
+    firm::logIn(db, firm::systemUser(firm::AccessLevel::None, firm::AccessLevel::ReadOnly, firm::AccessLevel::Total));
 
     store::Transaction tx(db, receipts::postingDatabases());
     const int number = receipts::createReceipt(db, policy, true, due);

@@ -4,6 +4,7 @@
 #include "admin/Commands.h"
 
 #include "admin/CommandSupport.h"
+#include "firm/Session.h"
 #include "printing/ReportRegistry.h"
 #include "printing/ReportRenderer.h"
 #include "store/Database.h"
@@ -77,6 +78,9 @@ int runReport(const QStringList &arguments)
         return fail(QStringLiteral("l'impression demande une application graphique (QGuiApplication)."));
 
     store::Database db(a.dir);
+    // Printing only reads, whatever the report.
+    firm::logIn(db, firm::systemUser(firm::AccessLevel::ReadOnly, firm::AccessLevel::ReadOnly,
+                                     firm::AccessLevel::ReadOnly));
     std::unique_ptr<printing::Report> report = registry.create(name, db, request);
     const printing::RenderSummary done = printing::renderToPdf(*report, pdf);
     err() << done.rows << " ligne(s) sur " << done.pages << " page(s) dans "

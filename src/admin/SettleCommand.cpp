@@ -107,10 +107,8 @@ int runSettle(const QStringList &arguments)
     request.answers.futureAsV = true;
 
     store::Database db(a.dir);
-    const QString user =
-        db.scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN ORDER BY NUM_SERIE LIMIT 1")).toString();
-    firm::session().currentUser.userName = user.isEmpty() ? QStringLiteral("ADMIN") : user;
-    db.setUserName(firm::session().currentUser.userName);
+    // A settlement writes the accounts only.
+    firm::logIn(db, firm::systemUser(firm::AccessLevel::None, firm::AccessLevel::None, firm::AccessLevel::Total));
 
     // The payer lines and the remark as the screen proposes them.
     const receipts::ClientParty client = receipts::clientByNumber(db, request.clientNumber);

@@ -202,7 +202,7 @@ QString paymentToleranceText(store::Money tolerance)
 
 bool canEditPaymentTolerance(const CurrentUser &user)
 {
-    return user.administrator && user.accounting == AccessLevel::Total;
+    return user.canWriteAccounting();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -58,8 +58,8 @@ store::Money storePaymentTolerance(store::Database &db, const QString &typed);
 // ("0.50", "0.0050"), so that accepting the proposal changes nothing.
 QString paymentToleranceText(store::Money tolerance);
 
-// Who may change the tolerance: the accounting menu is an administrator's with full
-// accounting rights.
+// Who may change the tolerance: the accounting menu's users, those with accounting
+// "Total", administrators or not.
 bool canEditPaymentTolerance(const CurrentUser &user);
 
 // ---------------------------------------------------------------------------------------

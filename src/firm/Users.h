@@ -30,8 +30,10 @@ bool isAdministratorText(const QString &value);
 // does not verify. A name is matched without regard to case (accents included); an empty
 // name finds the account whose name is empty, failing that the one whose name is null.
 // The password is checked against the stored hash, exactly; an empty password never
-// matches, and an account stored without password cannot log in. Access texts that name no level keep those of `previous`
-// (the user logged in so far; the defaults, all "Total", at the first login).
+// matches, and an account stored without password cannot log in. Access texts that name
+// no level keep those of `previous` (the user logged in so far; at the first login nobody,
+// whose levels are all "Aucun": an account whose access texts name no level gets no
+// access until they are set).
 std::optional<CurrentUser> checkLogin(store::Database &db, const QString &typedName,
                                       const QString &typedPassword,
                                       const CurrentUser &previous = CurrentUser{});

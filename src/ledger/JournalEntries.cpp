@@ -404,6 +404,7 @@ bool isOdJournalUnbalanced(Database &db)
 
 std::vector<JournalLine> journalLines(Database &db, const QString &journal, JournalOrder order)
 {
+    receipts::requireAccountingRead();
     QString by;
     switch (order) {
     case JournalOrder::ValueDateDesc: by = QStringLiteral("DATE_REGL DESC, NUM_SERIE DESC"); break;
@@ -416,6 +417,7 @@ std::vector<JournalLine> journalLines(Database &db, const QString &journal, Jour
 
 std::optional<JournalLine> journalLine(Database &db, int serial)
 {
+    receipts::requireAccountingRead();
     std::vector<JournalLine> lines = readLines(db, QStringLiteral("WHERE NUM_SERIE = ?"), {serial});
     if (lines.empty())
         return std::nullopt;
@@ -623,12 +625,14 @@ QString notFoundMessage() { return QStringLiteral("Aucun enregistrement trouvé.
 
 std::optional<int> findSerial(Database &db, const QString &journal, int serial)
 {
+    receipts::requireAccountingRead();
     return firstSerial(db, QStringLiteral("SELECT NUM_SERIE FROM compta.PAIEMENT WHERE BANQCAB = ? COLLATE FR AND NUM_SERIE = ?"),
                        {journal.trimmed(), serial});
 }
 
 std::vector<JournalLine> findByValueDate(Database &db, const QString &journal, const QDate &from, const QDate &to)
 {
+    receipts::requireAccountingRead();
     if (!from.isValid() || !to.isValid())
         return {};
     // Every moment of the last day counts: the bound is the next day, excluded.
@@ -640,16 +644,19 @@ std::vector<JournalLine> findByValueDate(Database &db, const QString &journal, c
 
 std::optional<int> findNearestAccount(Database &db, const QString &journal, const QString &typed)
 {
+    receipts::requireAccountingRead();
     return findNearest(db, journal, QStringLiteral("NUM_COMPTE"), typed);
 }
 
 std::optional<int> findNearestName(Database &db, const QString &journal, const QString &typed)
 {
+    receipts::requireAccountingRead();
     return findNearest(db, journal, QStringLiteral("NOM"), typed);
 }
 
 std::vector<JournalLine> findByAmount(Database &db, const QString &journal, Money amount, double marginPercent)
 {
+    receipts::requireAccountingRead();
     // Bounds times 100, so that only the margin's own rounding to ten-thousandths of a
     // percent enters: amount × (100 ∓ margin).
     const Money margin = Money::fromDouble(marginPercent);

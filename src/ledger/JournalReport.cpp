@@ -2,6 +2,7 @@
 
 #include "ledger/JournalEntries.h"
 #include "printing/ReportRegistry.h"
+#include "receipts/Accounts.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 
@@ -97,6 +98,7 @@ printing::ReportLayout JournalReport::layout() const
 
 std::unique_ptr<printing::RowSource> JournalReport::rows()
 {
+    receipts::requireAccountingRead();
     const QString sql = QStringLiteral("SELECT P.NUM_SERIE, P.DATE_REGL, P.NUM_COMPTE, P.NOM, P.PRENOM, P.CODE,"
                                        " P.LIBELLE, P.OBS, P.DEBIT, P.CREDIT, P.VALIDE, P.BANQCAB, J.LIB1")
                         + where() + QStringLiteral(" ORDER BY P.BANQCAB COLLATE FR, P.DATE_REGL, P.NUM_SERIE");
@@ -112,7 +114,11 @@ std::unique_ptr<printing::RowSource> JournalReport::rows()
     });
 }
 
-int JournalReport::lineCount() { return m_db.scalar(QStringLiteral("SELECT COUNT(*)") + where(), values()).toInt(); }
+int JournalReport::lineCount()
+{
+    receipts::requireAccountingRead();
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*)") + where(), values()).toInt();
+}
 
 QString noEntriesMessage() { return QStringLiteral("Aucune écriture pour ces paramétres"); }
 

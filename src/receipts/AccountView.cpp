@@ -55,6 +55,7 @@ QString accountOrderField(AccountOrder order)
 
 int findAccountSerial(Database &db, AccountOrder order, const QString &text)
 {
+    requireAccountingRead();
     const QString field = accountOrderField(order);
     QString sought = text.trimmed();
     if (sought.isEmpty())
@@ -81,6 +82,7 @@ int findAccountSerial(Database &db, AccountOrder order, const QString &text)
 
 QList<AccountLine> accountLines(Database &db, const QString &account)
 {
+    requireAccountingRead();
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM compta.PAIEMENT WHERE NUM_COMPTE = ? COLLATE FR"
                                          " ORDER BY DATE_REGL DESC, NUM_SERIE DESC")
                               .arg(LineColumns),
@@ -90,6 +92,7 @@ QList<AccountLine> accountLines(Database &db, const QString &account)
 
 QList<AccountLine> linesBetween(Database &db, const QDate &from, const QDate &to)
 {
+    requireAccountingRead();
     if (!from.isValid() || !to.isValid() || to < from)
         return {};
     // Every moment of the last day: before the start of the day after.
@@ -110,6 +113,7 @@ AmountBounds amountBounds(Money amount, Money marginPercent)
 
 QList<AccountLine> linesNearAmount(Database &db, Money amount, Money marginPercent)
 {
+    requireAccountingRead();
     const AmountBounds bounds = amountBounds(amount, marginPercent);
     // A first cut in the engine on the stored doubles, with half a unit to spare on each
     // side; the bounds themselves are then applied in Money.

@@ -34,6 +34,12 @@ void requireAccountingWrite()
         throw refusal(QStringLiteral("Vos droits d'accès à la comptabilité ne permettent pas cette opération."));
 }
 
+void requireAccountingRead()
+{
+    if (!firm::session().currentUser.canReadAccounting())
+        throw refusal(QStringLiteral("Accès à la comptabilité interdit."));
+}
+
 QString clientAccount(int clientNumber)
 {
     return QStringLiteral("411") + QStringLiteral("%1").arg(clientNumber, 5, 10, QLatin1Char('0'));

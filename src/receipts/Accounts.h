@@ -24,6 +24,9 @@ namespace receipts {
 
 // Throws a refusal unless the session's user has accounting access "Total".
 void requireAccountingWrite();
+// Throws a refusal when the session's user has no accounting access ("Aucun", or nobody
+// logged in): the readers of accounts and journals call it first.
+void requireAccountingRead();
 
 // ---------------------------------------------------------------------------------------
 // Account numbers

@@ -9,6 +9,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
 #include "shell/ui/ChangeUser.h"
+#include "shell/ui/LoginDlg.h"
 #include "shell/ui/ColourScheme.h"
 #include "shell/ui/MainFormArdo.h"
 #include "shell/ui/OptionsDlg.h"
@@ -61,12 +62,10 @@ int main(int argc, char *argv[])
     // The user's colours on every window but the main one, now and as windows open.
     shell::installSchemeOnShownForms();
     shell::applyUserColourScheme(db);
-    mainWindow.onChangeUser = [&ui, &db] {
-        if (!ui.loginDialog())
-            return;
-        shell::UserAccessActions actions;
-        actions.applyColourScheme = [&db] { shell::applyUserColourScheme(db); };
-        shell::changeUser(*ui.loginDialog(), actions);
+    // The main window applies the new user's rights (and colours) once the login is done.
+    mainWindow.onChangeUser = [&ui] {
+        if (ui.loginDialog())
+            ui.loginDialog()->exec();
     };
     mainWindow.onManageAccounts = [&db, &mainWindow] { shell::TUserAccountsDlg::execute(db, &mainWindow); };
     mainWindow.onChangeWelcomeMessage = [&db, &mainWindow] { shell::changeWelcomeMessage(db, &mainWindow); };

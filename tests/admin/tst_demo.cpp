@@ -124,11 +124,11 @@ private Q_SLOTS:
             << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NUM_CLI_LIE IS NULL OR NUM_CLI_LIE <> NUM_CLIENT "
                "OR NUM_DOSSIER IS NULL OR NUM_DOSSIER <> NUM_CLIENT"
             << QVariantList{};
-        QTest::newRow("client name in upper case, country FR, entered by the administrator")
+        QTest::newRow("client name in upper case, country FR, entered by ardo-admin")
             << "SELECT COUNT(*) FROM clients.CLIENTS WHERE NOM IS NULL OR NOM <> upper(NOM) "
                "OR PRENOM IS NULL OR PRENOM <> upper(PRENOM) "
-               "OR PAYS IS NULL OR PAYS <> 'FR' OR SUIVI_PAR IS NULL OR SUIVI_PAR <> 'ADMIN' "
-               "OR SAISI_PAR IS NULL OR SAISI_PAR <> 'ADMIN' OR SELECTION <> 0"
+               "OR PAYS IS NULL OR PAYS <> 'FR' OR SUIVI_PAR IS NULL OR SUIVI_PAR <> 'ardo-admin' "
+               "OR SAISI_PAR IS NULL OR SAISI_PAR <> 'ardo-admin' OR SELECTION <> 0"
             << QVariantList{};
         QTest::newRow("client title from the delivered list, sex matching it")
             << "SELECT COUNT(*) FROM clients.CLIENTS c WHERE NOT EXISTS (SELECT 1 FROM codes.TITRES t WHERE t.CODE = c.TITRE) "

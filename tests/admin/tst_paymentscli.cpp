@@ -100,7 +100,7 @@ class TestPaymentsCli : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { firm::session().currentUser = firm::CurrentUser{}; }
+    void init() { firm::session().currentUser = TestFirm::everyRight(); }
 
     void receiptIssuedThenPaidInFull();
     void validateSplitsTheNewReceipt();

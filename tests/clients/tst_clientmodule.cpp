@@ -98,7 +98,7 @@ class TestClientModule : public QObject
 private Q_SLOTS:
     void init()
     {
-        firm::CurrentUser user;
+        firm::CurrentUser user = TestFirm::everyRight();
         user.userName = QStringLiteral("ADMIN");
         firm::session().currentUser = user;
     }

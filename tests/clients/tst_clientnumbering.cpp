@@ -132,7 +132,7 @@ class TestClientNumbering : public QObject
 private Q_SLOTS:
     void init()
     {
-        firm::CurrentUser user;
+        firm::CurrentUser user = TestFirm::everyRight();
         user.userName = QStringLiteral("ADMIN");
         user.administrator = true;
         firm::session().currentUser = user;

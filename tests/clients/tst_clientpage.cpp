@@ -47,7 +47,7 @@ const Client kClients[] = {
 
 void logIn(firm::AccessLevel clients = AccessLevel::Total, firm::AccessLevel policies = AccessLevel::Total)
 {
-    firm::CurrentUser user;
+    firm::CurrentUser user = TestFirm::everyRight();
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
     user.clients = clients;
@@ -83,18 +83,7 @@ void answerInputBoxes(QStringList texts, int *answered)
 }
 
 using support::ModalAnswers;
-
-ModalAnswers::Action press(const QString &caption)
-{
-    return [caption](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("Pas de bouton %1").arg(caption)));
-    };
-}
+using support::press;
 
 }  // namespace
 
@@ -447,8 +436,9 @@ private:
         field->entryBox()->selectAll();
         QTest::keyClicks(field->entryBox(), typed);
         QTest::keyClick(field->entryBox(), Qt::Key_Return);
-        QTest::qWaitFor([&answers] { return answers.allAnswered(); });
-        QTest::qWait(20);
+        if (!QTest::qWaitFor([&answers] { return answers.allAnswered(); }))
+            return answers.messages << QStringLiteral("une question est restée sans réponse");
+        QCoreApplication::processEvents();
         return answers.messages;
     }
 
@@ -487,9 +477,10 @@ private Q_SLOTS:
     {
         cleanup();
         open(AccessLevel::ReadOnly);
-        ModalAnswers answers({});
+        // A question would be met (and closed) before the click returns.
+        ModalAnswers answers({[](QWidget *w) { w->close(); }});
         QTest::mouseClick(page().numberField()->shownBox(), Qt::LeftButton);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(answers.titles.isEmpty());
         QVERIFY(!page().numberField()->isOpen());
     }
@@ -588,16 +579,16 @@ private Q_SLOTS:
         ModalAnswers answers({[](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }});
         QTest::keyClicks(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
-        if (picker.isEmpty())
-            QTest::qWait(50);
-        else
+        if (!picker.isEmpty())
             QTRY_VERIFY(answers.allAnswered());
-        QCOMPARE(answers.titles.value(0), picker);
 
-        const QString stored = contacts
-            ? db.scalar(QStringLiteral("SELECT TYPE_CONTACT FROM clients.CONTACT WHERE NUM_CLIENT = 1")).toString()
-            : db.scalar(QStringLiteral("SELECT CAT_PERMIS FROM clients.PERMIS WHERE NUM_CLIENT = 1")).toString();
-        QCOMPARE(stored, kept);
+        const auto stored = [&db, contacts] {
+            return contacts
+                ? db.scalar(QStringLiteral("SELECT TYPE_CONTACT FROM clients.CONTACT WHERE NUM_CLIENT = 1")).toString()
+                : db.scalar(QStringLiteral("SELECT CAT_PERMIS FROM clients.PERMIS WHERE NUM_CLIENT = 1")).toString();
+        };
+        QTRY_COMPARE(stored(), kept);
+        QCOMPARE(answers.titles.value(0), picker);
         QCOMPARE(view->model()->index(0, cell.column()).data().toString(), kept);
     }
 };

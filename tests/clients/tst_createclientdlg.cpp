@@ -78,7 +78,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        firm::CurrentUser user;
+        firm::CurrentUser user = TestFirm::everyRight();
         user.userName = QStringLiteral("ADMIN");
         firm::session().currentUser = user;
         m_errors.clear();

@@ -176,7 +176,7 @@ private Q_SLOTS:
         }
     }
 
-    void toleranceBelongsToFullAccountingAdministrators_data()
+    void toleranceFollowsFullAccountingAccess_data()
     {
         QTest::addColumn<bool>("administrator");
         QTest::addColumn<int>("accounting");
@@ -184,10 +184,11 @@ private Q_SLOTS:
         QTest::newRow("administrator, Total") << true << int(firm::AccessLevel::Total) << true;
         QTest::newRow("administrator, Aucun") << true << int(firm::AccessLevel::None) << false;
         QTest::newRow("administrator, Lecture seule") << true << int(firm::AccessLevel::ReadOnly) << false;
-        QTest::newRow("user, Total") << false << int(firm::AccessLevel::Total) << false;
+        QTest::newRow("user, Total") << false << int(firm::AccessLevel::Total) << true;
+        QTest::newRow("user, Aucun") << false << int(firm::AccessLevel::None) << false;
     }
 
-    void toleranceBelongsToFullAccountingAdministrators()
+    void toleranceFollowsFullAccountingAccess()
     {
         QFETCH(bool, administrator);
         QFETCH(int, accounting);

@@ -19,6 +19,7 @@
 #include "support/TestFirm.h"
 
 #include "support/ModalAnswers.h"
+#include "support/Screenshots.h"
 
 #include <QtTest>
 
@@ -27,38 +28,8 @@ using store::Database;
 namespace {
 
 using support::ModalAnswers;
-
-// Presses the button of a message dialog that has that caption.
-ModalAnswers::Action press(const QString &caption)
-{
-    return [caption](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("Pas de bouton %1").arg(caption)));
-    };
-}
-
-// Types into an input box (replacing its default) and presses OK.
-ModalAnswers::Action type(const QString &text, QString *defaultSeen = nullptr, QString *promptSeen = nullptr)
-{
-    return [=](QWidget *w) {
-        auto *box = qobject_cast<QInputDialog *>(w);
-        QVERIFY(box);
-        if (promptSeen)
-            *promptSeen = box->labelText();
-        auto *edit = box->findChild<QLineEdit *>();
-        QVERIFY(edit);
-        if (defaultSeen)
-            *defaultSeen = edit->text();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-        QTest::mouseClick(box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    };
-}
+using support::press;
+using support::type;
 
 ModalAnswers::Action cancel()
 {
@@ -95,15 +66,13 @@ QVariant policyField(Database &db, const QString &number, const char *field)
                   {number});
 }
 
-// Saves a picture of the dialog when POLICY_DIALOGS_PNG names a folder.
+// Saves a picture of the dialog when ARDANE_TEST_SCREENSHOTS names a folder.
 void picture(QWidget *dialog, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("POLICY_DIALOGS_PNG");
-    if (folder.isEmpty())
+    if (!support::screenshotsWanted())
         return;
     dialog->show();
-    QCoreApplication::processEvents();
-    dialog->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    support::saveScreenshot(dialog, name);
 }
 
 }  // namespace
@@ -116,7 +85,7 @@ private Q_SLOTS:
     void init()
     {
         m_firm = std::make_unique<TestFirm>();
-        firm::CurrentUser user;
+        firm::CurrentUser user = TestFirm::everyRight();
         user.userName = QStringLiteral("ADMIN");
         user.administrator = true;
         firm::session().currentUser = user;

@@ -140,7 +140,7 @@ private Q_SLOTS:
     void init()
     {
         m_firm = std::make_unique<TestFirm>();
-        firm::CurrentUser user;
+        firm::CurrentUser user = TestFirm::everyRight();
         user.userName = QStringLiteral("ADMIN");
         user.administrator = true;
         firm::session().currentUser = user;

@@ -2,7 +2,7 @@
 // navigator moves, the toolbar's insert, the migration entry, the simple search and the
 // number box, driven as a user does.
 //
-// With POLICY_PAGE_PNG set to a file name, the main window in the policy mode is saved
+// With ARDANE_TEST_SCREENSHOTS set to a folder, the main window in the policy mode is saved
 // there as a picture.
 
 #include "clients/DataModuleClients.h"
@@ -14,6 +14,7 @@
 #include "shell/ui/MainFormArdo.h"
 #include "store/Table.h"
 #include "support/ModalAnswers.h"
+#include "support/Screenshots.h"
 #include "support/TestFirm.h"
 
 #include <QAction>
@@ -30,20 +31,9 @@
 using firm::AccessLevel;
 using shell::TMainFormArdo;
 using support::ModalAnswers;
+using support::press;
 
 namespace {
-
-ModalAnswers::Action press(const QString &caption)
-{
-    return [caption](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text() == caption) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("Pas de bouton %1").arg(caption)));
-    };
-}
 
 // Types into an input box (replacing its default, kept in `shown`) and presses OK.
 ModalAnswers::Action type(const QString &text, QString *shown = nullptr)
@@ -63,7 +53,7 @@ ModalAnswers::Action type(const QString &text, QString *shown = nullptr)
 
 void logIn(firm::AccessLevel policies)
 {
-    firm::CurrentUser user;
+    firm::CurrentUser user = TestFirm::everyRight();
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
     user.policies = policies;
@@ -169,11 +159,10 @@ private Q_SLOTS:
         window().action(QStringLiteral("ButtonClients"))->trigger();
         QCOMPARE(m_clients->clients().integer(QStringLiteral("NUM_CLIENT")), 1);
 
-        const QString png = qEnvironmentVariable("POLICY_PAGE_PNG");
-        if (!png.isEmpty()) {
+        if (support::screenshotsWanted()) {
             showPoliciesOf(2);
             QCoreApplication::processEvents();
-            window().grab().save(png);
+            support::saveScreenshot(&window(), QStringLiteral("policy-window"));
         }
     }
 
@@ -402,10 +391,11 @@ private Q_SLOTS:
         auto *risk = qobject_cast<QLineEdit *>(page().control(QStringLiteral("RISQUE")));
         QVERIFY(risk->isReadOnly());
         QVERIFY(!window().action(QStringLiteral("ButtonInserer"))->isEnabled());
-        // A click on the number asks nothing.
-        ModalAnswers answers({});
+        // A click on the number asks nothing: a question would be met (and closed) before
+        // the click returns.
+        ModalAnswers answers({[](QWidget *w) { w->close(); }});
         QTest::mouseClick(page().numberField()->shownBox(), Qt::LeftButton);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(answers.titles.isEmpty());
         QVERIFY(!page().numberField()->isOpen());
     }

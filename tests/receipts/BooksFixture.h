@@ -49,7 +49,7 @@ struct Books {
         : db(firm.db())
     {
         firm::Session &s = firm::session();
-        s.currentUser = firm::CurrentUser{};
+        s.currentUser = TestFirm::everyRight();
         s.currentUser.userName = QStringLiteral("ADMIN");
         s.cashAccountNumber = QString::fromLatin1(Cash);
 

@@ -52,7 +52,7 @@ class TestAccountView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { firm::session().currentUser = firm::CurrentUser{}; }
+    void init() { firm::session().currentUser = TestFirm::everyRight(); }
 
     void findAccount_data();
     void findAccount();

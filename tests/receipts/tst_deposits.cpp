@@ -19,26 +19,10 @@ using namespace books;
 using receipts::ui::TAcompteDlg;
 using receipts::ui::TAcomptesList;
 using support::ModalAnswers;
+using support::press;
+using support::type;
 
 namespace {
-
-ModalAnswers::Action press(const char *button)
-{
-    return [button](QWidget *w) {
-        if (auto *b = w->findChild<QPushButton *>(QLatin1String(button)))
-            b->click();
-    };
-}
-
-ModalAnswers::Action type(const QString &text)
-{
-    return [text](QWidget *w) {
-        if (auto *box = qobject_cast<QInputDialog *>(w)) {
-            box->setTextValue(text);
-            box->accept();
-        }
-    };
-}
 
 int deposit(Books &b, const char *amount, const char *situation = "D")
 {

@@ -5,6 +5,7 @@
 #include "receipts/BooksFixture.h"
 #include "receipts/ui/ReceiptDlg.h"
 #include "support/ModalAnswers.h"
+#include "support/Screenshots.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 using namespace books;
 using receipts::ui::TQitDlg;
 using support::ModalAnswers;
+using support::press;
 
 namespace {
 
@@ -28,18 +30,6 @@ void priceFirstPolicy(Books &b)
 }
 
 // Presses the button of that caption on the dialog on top.
-ModalAnswers::Action press(const QString &caption)
-{
-    return [caption](QWidget *w) {
-        for (QPushButton *b : w->findChildren<QPushButton *>())
-            if (b->text() == caption) {
-                b->click();
-                return;
-            }
-        w->close();
-    };
-}
-
 void retype(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
@@ -67,7 +57,7 @@ class TestReceiptDlg : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { firm::session().currentUser = firm::CurrentUser{}; }
+    void init() { firm::session().currentUser = TestFirm::everyRight(); }
 
     void newReceiptShowsDefaultsAndLiveTotal();
     void validerAsksThenSavesWithTheLastIssueDate();
@@ -276,9 +266,8 @@ void TestReceiptDlg::renderToPng()
     TQitDlg dlg(b.db, n, TQitDlg::Mode::Open);
     dlg.show();
     QTest::mouseClick(dlg.depositRadio(), Qt::LeftButton);
-    const QString out = QString::fromLocal8Bit(qgetenv("ARDANE_RECEIPT_PNG"));
-    if (!out.isEmpty())
-        QVERIFY(dlg.grab().save(out));
+    if (support::screenshotsWanted())
+        QVERIFY(!support::saveScreenshot(&dlg, QStringLiteral("receipt-dlg")).isEmpty());
     QVERIFY(!dlg.grab().isNull());
 }
 

@@ -53,7 +53,7 @@ class TestReceipts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { firm::session().currentUser = firm::CurrentUser{}; }
+    void init() { firm::session().currentUser = TestFirm::everyRight(); }
 
     void newReceiptTakesThePolicyAmounts();
     void newReceiptWithoutAmounts();

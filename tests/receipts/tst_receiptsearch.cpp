@@ -17,6 +17,7 @@ using namespace books;
 using receipts::FoundReceipt;
 using receipts::ui::TReceiptSearchDlg;
 using support::ModalAnswers;
+using support::press;
 
 namespace {
 
@@ -55,14 +56,6 @@ struct SearchBooks : Books {
         return letters;
     }
 };
-
-ModalAnswers::Action press(const char *button)
-{
-    return [button](QWidget *w) {
-        if (auto *b = w->findChild<QPushButton *>(QLatin1String(button)))
-            b->click();
-    };
-}
 
 }  // namespace
 

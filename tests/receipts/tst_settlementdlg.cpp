@@ -8,6 +8,7 @@
 #include "receipts/ui/ReceiptSearchDlg.h"
 #include "receipts/ui/SettlementDlg.h"
 #include "support/ModalAnswers.h"
+#include "support/Screenshots.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,16 +25,9 @@ using receipts::ui::TOtherClientsReceiptsDlg;
 using receipts::ui::TReceiptSearchDlg;
 using receipts::ui::TSettlementDlg;
 using support::ModalAnswers;
+using support::press;
 
 namespace {
-
-ModalAnswers::Action press(const char *button)
-{
-    return [button](QWidget *w) {
-        if (auto *b = w->findChild<QPushButton *>(QLatin1String(button)))
-            b->click();
-    };
-}
 
 // Fills the receipt search as a user would: a search kind, its text, "Rechercher", and
 // "OK" on the list of an amount search.
@@ -309,7 +303,10 @@ void TestSettlementDlg::dateBoxRefusesAnInvalidDateWhenLeft()
     const QString shown = date->displayText();
     ModalAnswers answers({press("Button0")});
     dlg.amountEdit()->setFocus(Qt::TabFocusReason);
-    QTest::qWait(100);
+    if (refused)
+        QTRY_VERIFY(answers.allAnswered());
+    else
+        QCoreApplication::processEvents();
     if (refused) {
         QCOMPARE(answers.messages, QStringList{QStringLiteral("Date non valide")});
         QTRY_VERIFY(date->hasFocus());
@@ -332,8 +329,8 @@ void TestSettlementDlg::renderDialog()
     QTest::keyClicks(dlg.amountEdit(), QStringLiteral("120"));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    const QString path = QDir::temp().filePath(QStringLiteral("settlement_dlg.png"));
-    QVERIFY(dlg.grab().save(path));
+    QVERIFY(!dlg.grab().isNull());
+    support::saveScreenshot(&dlg, QStringLiteral("settlement-dlg"));
     QCOMPARE(dlg.shareLabel()->text(), QStringLiteral("20.00"));
 }
 

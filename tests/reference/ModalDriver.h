@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ModalAnswers.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
@@ -53,28 +55,8 @@ public:
         return done;
     }
 
-    // The text of a message dialog (NeoMessageDlg), and its buttons by caption.
-    static QString messageOf(QWidget *dialog)
-    {
-        auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"));
-        return label ? label->text() : QString();
-    }
-
-    // A double-click on a cell of a grid, as the mouse gives it: a click, then the
-    // double-click.
-    static void doubleClick(QAbstractItemView *view, const QModelIndex &index)
-    {
-        const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    static void press(QWidget *dialog, const QString &caption)
-    {
-        for (QPushButton *b : dialog->findChildren<QPushButton *>())
-            if (b->text() == caption) {
-                b->click();
-                return;
-            }
-    }
+    // The shared helpers of support/ModalAnswers.h, under the names these tests use.
+    static QString messageOf(QWidget *dialog) { return support::messageOf(dialog); }
+    static void doubleClick(QAbstractItemView *view, const QModelIndex &index) { support::doubleClick(view, index); }
+    static void press(QWidget *dialog, const QString &caption) { support::pressButton(dialog, caption); }
 };

@@ -50,7 +50,7 @@ void select(CodePickerDlg &picker, const QString &code)
 void setUser(int mode, AccessLevel clients, AccessLevel policies)
 {
     firm::Session &s = firm::session();
-    s.currentUser = {};
+    s.currentUser = TestFirm::everyRight();
     s.currentUser.userName = QStringLiteral("Martine");
     s.currentUser.clients = clients;
     s.currentUser.policies = policies;

@@ -23,7 +23,7 @@ namespace {
 void logIn(bool administrator)
 {
     firm::Session &s = firm::session();
-    s.currentUser = {};
+    s.currentUser = TestFirm::everyRight();
     s.currentUser.userName = administrator ? QStringLiteral("ADMIN") : QStringLiteral("Martine");
     s.currentUser.administrator = administrator;
 }

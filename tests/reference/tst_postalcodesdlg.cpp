@@ -83,7 +83,7 @@ void selectEntry(PostalCodesDlg &dialog, const QString &town, const QString &cod
 void setClientsAccess(AccessLevel level)
 {
     firm::Session &s = firm::session();
-    s.currentUser = {};
+    s.currentUser = TestFirm::everyRight();
     s.currentUser.userName = QStringLiteral("Martine");
     s.currentUser.clients = level;
     s.activeMode = 1;

@@ -8,11 +8,13 @@
 #include "firm/Users.h"
 #include "shell/ui/ChangeUser.h"
 #include "shell/ui/LoginDlg.h"
+#include "shell/ui/MainFormArdo.h"
 #include "shell/ui/UserAccountsDlg.h"
 #include "store/Database.h"
 #include "store/Table.h"
 #include "support/TestFirm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QInputDialog>
@@ -308,15 +310,24 @@ private Q_SLOTS:
         QCOMPARE(user->accounting, accountingLevel);
     }
 
-    void unknownLevelsAreTotalAtTheFirstLogin()
+    // Rights fail closed: an account whose access texts name no level gets nothing at the
+    // first login, and keeps the levels of the user before at a change of user.
+    void unknownLevelsGiveNoAccessAtTheFirstLogin()
     {
         TestFirm firm;
-        addAccount(firm.db(), {QStringLiteral("Paul"), QStringLiteral("pw"), QStringLiteral("Non"), QVariant(), QVariant(),
-                               QVariant()});
+        addAccount(firm.db(), {QStringLiteral("Paul"), QStringLiteral("pw"), QStringLiteral("Non"), QVariant(),
+                               QStringLiteral("Lecture"), QStringLiteral("")});
         const auto user = firm::checkLogin(firm.db(), QStringLiteral("Paul"), QStringLiteral("pw"));
         QVERIFY(user);
-        QCOMPARE(user->clients, firm::AccessLevel::Total);
-        QCOMPARE(user->accounting, firm::AccessLevel::Total);
+        QCOMPARE(user->clients, firm::AccessLevel::None);
+        QCOMPARE(user->policies, firm::AccessLevel::None);
+        QCOMPARE(user->accounting, firm::AccessLevel::None);
+        QVERIFY(!user->canReadAccounting());
+
+        const auto next = firm::checkLogin(firm.db(), QStringLiteral("Paul"), QStringLiteral("pw"), TestFirm::administrator());
+        QVERIFY(next);
+        QCOMPARE(next->clients, firm::AccessLevel::Total);
+        QCOMPARE(next->accounting, firm::AccessLevel::Total);
     }
 
     // --- the login dialog ----------------------------------------------------------------
@@ -891,41 +902,68 @@ private Q_SLOTS:
         QCOMPARE(log.calls, calls);
     }
 
+    // "&Changement d'utilisateur" of the real main window, with the real login dialog.
     void failedChangeOfUserKeepsThePreviousUser()
     {
         TestFirm firm;
-        loginAs(true);
-        TLoginDlg dialog(firm.db());
-        ActionLog log;
+        firm::logIn(firm.db(), TestFirm::administrator());
+        TMainFormArdo window(firm.db());
+        TLoginDlg dialog(firm.db(), &window);
+        window.onChangeUser = [&dialog] { dialog.exec(); };
+        window.applyAccessLevels();
+        QVERIFY(window.action(QStringLiteral("Compta"))->isEnabled());
+
         whenModal<TLoginDlg>([](TLoginDlg *login) {
             for (int i = 0; i < 3; ++i)
                 tryLogin(*login, QStringLiteral("ADMIN"), QStringLiteral("faux"));
         });
-        QVERIFY(!changeUser(dialog, log.actions()));
+        window.action(QStringLiteral("changeUser"))->trigger();
         QCOMPARE(m_messages.size(), 3);
-        QCOMPARE(firm::session().currentUser.userName, QStringLiteral("ADMIN"));
-        QVERIFY(log.calls.isEmpty());
+        QVERIFY(firm::session().currentUser == TestFirm::administrator());
+        QVERIFY(window.action(QStringLiteral("Compta"))->isEnabled());
+        QVERIFY(window.action(QStringLiteral("Administration"))->isEnabled());
 
         whenModal<TLoginDlg>([](TLoginDlg *login) {
             QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
         });
-        QVERIFY(!changeUser(dialog, log.actions()));
-        QVERIFY(log.calls.isEmpty());
+        window.action(QStringLiteral("changeUser"))->trigger();
+        QVERIFY(firm::session().currentUser == TestFirm::administrator());
+        QVERIFY(window.action(QStringLiteral("Compta"))->isEnabled());
     }
 
+    // The accounting menus follow accounting "Total" alone, administrator or not.
+    void changeOfUserAppliesTheNewUsersRights_data()
+    {
+        QTest::addColumn<QString>("administrator");
+        QTest::addColumn<QString>("accounting");
+        QTest::addColumn<bool>("adminMenus");
+        QTest::addColumn<bool>("compta");
+        QTest::newRow("user without accounting") << "Non" << "Aucun" << false << false;
+        QTest::newRow("user with accounting") << "Non" << "Total" << false << true;
+        QTest::newRow("administrator without accounting") << "Oui" << "Aucun" << true << false;
+        QTest::newRow("administrator with accounting") << "Oui" << "Total" << true << true;
+    }
     void changeOfUserAppliesTheNewUsersRights()
     {
+        QFETCH(QString, administrator);
+        QFETCH(QString, accounting);
+        QFETCH(bool, adminMenus);
+        QFETCH(bool, compta);
+
         TestFirm firm;
-        addAccount(firm.db(), {QStringLiteral("Lucie"), QStringLiteral("pw"), QStringLiteral("Non"),
-                               QStringLiteral("Lecture seule"), QStringLiteral("Total"), QStringLiteral("Aucun")});
-        loginAs(true);
-        TLoginDlg dialog(firm.db());
-        ActionLog log;
+        addAccount(firm.db(), {QStringLiteral("Lucie"), QStringLiteral("pw"), administrator,
+                               QStringLiteral("Lecture seule"), QStringLiteral("Total"), accounting});
+        TMainFormArdo window(firm.db());
+        TLoginDlg dialog(firm.db(), &window);
+        window.onChangeUser = [&dialog] { dialog.exec(); };
         whenModal<TLoginDlg>([](TLoginDlg *login) { tryLogin(*login, QStringLiteral("lucie"), QStringLiteral("pw")); });
-        QVERIFY(changeUser(dialog, log.actions()));
+        window.action(QStringLiteral("changeUser"))->trigger();
         QCOMPARE(firm::session().currentUser.userName, QStringLiteral("Lucie"));
-        QCOMPARE(log.calls, (QStringList{"menus admin 0", "bonus + 1", "couleurs", "clients lecture seule",
-                                         "polices lecture seule 0", "menus compta 0", "relecture"}));
+        QCOMPARE(firm.db().userName(), QStringLiteral("Lucie"));
+        for (const char *menu : {"Administration", "ListesEtCodes", "Archives"})
+            QCOMPARE(window.action(QString::fromLatin1(menu))->isEnabled(), adminMenus);
+        for (const char *menu : {"Compta", "policyListsMenu", "receiptListsMenu", "otherListsMenu"})
+            QCOMPARE(window.action(QString::fromLatin1(menu))->isEnabled(), compta);
     }
 
     // --- welcome message -----------------------------------------------------------------

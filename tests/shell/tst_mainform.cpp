@@ -46,6 +46,8 @@ void logIn(bool administrator, firm::AccessLevel accounting)
     user = {};
     user.userName = administrator ? QStringLiteral("ADMIN") : QStringLiteral("Martine");
     user.administrator = administrator;
+    user.clients = firm::AccessLevel::Total;
+    user.policies = firm::AccessLevel::Total;
     user.accounting = accounting;
 }
 
@@ -223,7 +225,7 @@ private Q_SLOTS:
 
         QTest::newRow("administrator, full accounting") << true << int(firm::AccessLevel::Total) << true << true << true;
         QTest::newRow("administrator, no accounting") << true << int(firm::AccessLevel::None) << true << false << false;
-        QTest::newRow("user, full accounting") << false << int(firm::AccessLevel::Total) << false << false << true;
+        QTest::newRow("user, full accounting") << false << int(firm::AccessLevel::Total) << false << true << true;
         QTest::newRow("user, no accounting") << false << int(firm::AccessLevel::None) << false << false << false;
     }
 
@@ -259,7 +261,19 @@ private Q_SLOTS:
         logIn(false, firm::AccessLevel::Total);
         TMainFormArdo &w = window();
         QVERIFY(!actionAt(w, {"A&dministration"})->isEnabled());
-        QVERIFY(!actionAt(w, {"&Compta"})->isEnabled());
+        QVERIFY(actionAt(w, {"&Compta"})->isEnabled());
+    }
+
+    // The window is made before the login: until somebody logs in, nothing is offered.
+    void nobodyLoggedInGetsNoMenuOfRights()
+    {
+        firm::session().currentUser = {};
+        TMainFormArdo &w = window();
+        for (const QStringList &path : {QStringList{"A&dministration"}, {"&Listes et codes"}, {"A&rchives"},
+                                        {"&Compta"}, {"&Impression", "Polices"}, {"&Impression", "Quittances"},
+                                        {"&Impression", "Divers"}})
+            QVERIFY2(!actionAt(w, path)->isEnabled(), qPrintable(path.join(QLatin1String(" › "))));
+        QVERIFY(!w.action(QStringLiteral("ButtonInserer"))->isEnabled());
     }
 
     void changingUserAppliesTheNewUsersRights()

@@ -1,15 +1,73 @@
 #pragma once
 
-// Answers the modal dialogs a test opens, one action per dialog, in order.
+// Answers the modal dialogs a test opens, and presses buttons, as a user does.
+//
+//   ModalAnswers answers({press("Oui"), type("NV-100")});
+//   window.action("ButtonInserer")->trigger();      // opens the two dialogs in turn
+//   QVERIFY(answers.allAnswered());
+//   QCOMPARE(answers.titles, (QStringList{"Confirmation", "Nouvelle police"}));
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 namespace support {
+
+// The push button of `dialog` whose objectName is `button`, failing that the first one
+// whose caption is `button` ("&" shortcuts ignored); nullptr when there is none.
+inline QPushButton *findButton(QWidget *dialog, const QString &button)
+{
+    if (auto *named = dialog->findChild<QPushButton *>(button))
+        return named;
+    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        if (QString(b->text()).remove(QLatin1Char('&')) == QString(button).remove(QLatin1Char('&')))
+            return b;
+    return nullptr;
+}
+
+// Presses a button with the mouse, as a user does (a hidden button is clicked all the
+// same; a disabled one does nothing, as for a user). A missing button fails the test and
+// closes the dialog, so that the test goes on.
+inline void pressButton(QWidget *dialog, const QString &button)
+{
+    QPushButton *b = findButton(dialog, button);
+    if (!b) {
+        dialog->close();
+        QFAIL(qPrintable(QStringLiteral("Pas de bouton « %1 » dans « %2 »").arg(button, dialog->windowTitle())));
+    }
+    if (b->isVisible())
+        QTest::mouseClick(b, Qt::LeftButton);
+    else
+        b->click();
+}
+
+// The text of a message dialog (NeoMessageDlg's "labelMsg", or a QMessageBox's text).
+inline QString messageOf(QWidget *dialog)
+{
+    if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMsg")))
+        return label->text();
+    if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        return label->text();
+    return {};
+}
+
+// A double click on a cell of a grid, as the mouse gives it: a click, then the double click.
+inline void doubleClick(QAbstractItemView *view, const QModelIndex &index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
 
 // Answers the modal dialogs as they open, one action per dialog, in order. A dialog that
 // nobody answers within a few seconds is closed, so that a failing test cannot hang.
@@ -46,8 +104,8 @@ private:
         m_last = w;
         m_clock.restart();
         titles << w->windowTitle();
-        if (auto *label = w->findChild<QLabel *>(QStringLiteral("labelMsg")))
-            messages << label->text();
+        if (const QString text = messageOf(w); !text.isEmpty())
+            messages << text;
         m_actions.takeFirst()(w);
     }
 
@@ -56,5 +114,55 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
 };
+
+// The answer that presses a button (by objectName or caption).
+inline ModalAnswers::Action press(const QString &button)
+{
+    return [button](QWidget *w) { pressButton(w, button); };
+}
+inline ModalAnswers::Action press(const char *button) { return press(QString::fromUtf8(button)); }
+
+// The answer that types into an input box, in place of its default, and presses OK. The
+// default shown and the prompt are kept in `defaultSeen` and `promptSeen` when given.
+inline ModalAnswers::Action type(const QString &text, QString *defaultSeen = nullptr, QString *promptSeen = nullptr)
+{
+    return [=](QWidget *w) {
+        auto *box = qobject_cast<QInputDialog *>(w);
+        if (!box) {
+            w->close();
+            QFAIL(qPrintable(QStringLiteral("« %1 » n'est pas une boîte de saisie").arg(w->windowTitle())));
+        }
+        if (defaultSeen)
+            *defaultSeen = box->textValue();
+        if (promptSeen)
+            *promptSeen = box->labelText();
+        if (auto *edit = box->findChild<QLineEdit *>()) {
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+        } else {
+            box->setTextValue(text);
+        }
+        if (auto *buttons = box->findChild<QDialogButtonBox *>())
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        else
+            box->accept();
+    };
+}
+
+// The answer that runs `act` on the dialog as its own type (a test fails when the dialog
+// on top is of another type).
+template <typename T>
+ModalAnswers::Action on(std::function<void(T *)> act)
+{
+    return [act](QWidget *w) {
+        auto *dialog = qobject_cast<T *>(w);
+        if (!dialog) {
+            w->close();
+            QFAIL(qPrintable(QStringLiteral("« %1 » n'est pas la boîte attendue").arg(w->windowTitle())));
+        }
+        act(dialog);
+    };
+}
 
 }  // namespace support

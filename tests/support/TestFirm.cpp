@@ -91,8 +91,30 @@ store::ServerSettings TestFirm::testServer()
     return s;
 }
 
+firm::CurrentUser TestFirm::everyRight()
+{
+    firm::CurrentUser user;
+    user.clients = firm::AccessLevel::Total;
+    user.policies = firm::AccessLevel::Total;
+    user.accounting = firm::AccessLevel::Total;
+    return user;
+}
+
+firm::CurrentUser TestFirm::administrator()
+{
+    firm::CurrentUser user = everyRight();
+    user.userName = QStringLiteral("ADMIN");
+    user.typedUserName = user.userName;
+    user.administrator = true;
+    user.userNumber = 1;
+    return user;
+}
+
 TestFirm::TestFirm()
 {
+    // A test that set its user's rights before making the firm keeps them.
+    if (firm::session().currentUser == firm::CurrentUser{})
+        firm::session().currentUser = everyRight();
     const TemplateFirm &model = templateFirm();
     m_root = m_dir.path() + QStringLiteral("/cabinet");
     copyTree(model.root, m_root);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firm/Session.h"
 #include "store/Database.h"
 #include "store/ServerSettings.h"
 
@@ -8,6 +9,10 @@
 
 // A real, empty firm in a temporary folder, made by the same code as `ardo-admin init`,
 // with its administrator "ADMIN" whose password is "secret".
+//
+// A session without a login has no rights at all; making a firm while nobody is logged in
+// logs in a user with every right (everyRight()), as the program logs somebody in before
+// anything is read or written. A user set before the firm is made stays.
 //
 // With ARDANE_TEST_SERVER=postgresql://user@/?host=/socket/folder&port=N (no database
 // name) in the environment, the firm's tables are a fresh database of that server,
@@ -29,6 +34,11 @@ public:
     const store::ServerSettings &settings() const { return m_settings; }
 
     static QString adminPassword() { return QStringLiteral("secret"); }
+    // Every right on clients, policies and accounting, no account of the firm (number 0,
+    // no name, not administrator): the user of tests about routines rather than logins.
+    static firm::CurrentUser everyRight();
+    // The firm's administrator "ADMIN", account 1, with every right.
+    static firm::CurrentUser administrator();
     // The server of ARDANE_TEST_SERVER (no database name); SQLite settings without it.
     static store::ServerSettings testServer();
 

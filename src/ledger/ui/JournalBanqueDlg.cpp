@@ -738,6 +738,8 @@ void TJournalBanqueDlg::done(int result)
 
 void openJournal(store::Database &db, JournalKind kind, QWidget *parent)
 {
+    // Refused before a journal is even chosen, not only by the menu that leads here.
+    receipts::requireAccountingRead();
     QString account;
     switch (kind) {
     case JournalKind::Bank: account = chooseBankJournal(db, parent); break;

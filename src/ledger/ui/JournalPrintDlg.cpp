@@ -5,6 +5,7 @@
 #include "ledger/JournalEntries.h"
 #include "ledger/JournalReport.h"
 #include "printing/ui/ReportPreview.h"
+#include "receipts/Accounts.h"
 #include "store/StoreError.h"
 
 #include <QFormLayout>
@@ -174,6 +175,8 @@ void TImpJournauxBanque::savePdf()
 
 void openJournalPrinting(store::Database &db, QWidget *parent)
 {
+    // Refused before the window opens, not only by the menu that leads here.
+    receipts::requireAccountingRead();
     TImpJournauxBanque dialog(db, parent);
     dialog.exec();
 }

@@ -224,6 +224,25 @@ void TMDIChildPolices::build()
         grid->addWidget(a.typed ? edit(field) : shown(field), row, column + 1);
         ++slot;
     }
+    // The commission, hidden unless the user's option shows it (setCommissionAlwaysVisible).
+    m_commissionLabel = label(QStringLiteral("Dont Cios"), 10, 0);
+    m_commissionLabel->setObjectName(QStringLiteral("LabelCios"));
+    m_commissionLabel->installEventFilter(this);
+    auto *commission = edit(QStringLiteral("COM"));
+    commission->installEventFilter(this);
+    QSizePolicy keepPlace = commission->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    commission->setSizePolicy(keepPlace);
+    commission->hide();
+    m_commission = commission;
+    grid->addWidget(commission, 10, 1);
+    m_commissionTimer.setSingleShot(true);
+    m_commissionTimer.setInterval(CommissionShownMs);
+    connect(&m_commissionTimer, &QTimer::timeout, this, [this] {
+        if (!m_commissionAlwaysVisible && !m_commission->hasFocus())
+            m_commission->hide();
+    });
+
     for (int c = 1; c < 8; c += 2)
         grid->setColumnStretch(c, 1);
 
@@ -245,6 +264,28 @@ void TMDIChildPolices::build()
 void TMDIChildPolices::applyAccess()
 {
     controls::applyReadOnly(this, !firm::session().currentUser.canWritePolicies());
+}
+
+void TMDIChildPolices::setCommissionAlwaysVisible(bool visible)
+{
+    m_commissionAlwaysVisible = visible;
+    m_commissionTimer.stop();
+    m_commission->setVisible(visible);
+}
+
+bool TMDIChildPolices::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_commissionAlwaysVisible) {
+        if (watched == m_commissionLabel && event->type() == QEvent::Enter) {
+            m_commission->show();
+            m_commissionTimer.start();
+        } else if (watched == m_commission && event->type() == QEvent::FocusIn) {
+            m_commissionTimer.stop();
+        } else if (watched == m_commission && event->type() == QEvent::FocusOut) {
+            m_commissionTimer.start();
+        }
+    }
+    return controls::TMDIChild::eventFilter(watched, event);
 }
 
 QWidget *TMDIChildPolices::control(const QString &field) const

@@ -3,6 +3,9 @@
 #include "controls/MDIChild.h"
 
 #include <QString>
+#include <QTimer>
+
+class QLabel;
 
 namespace controls {
 class ClickToEditField;
@@ -26,6 +29,11 @@ namespace policies::ui {
 // leaving that box renames the policy in every table that holds it. The client's names,
 // the family, company and product, "Modifiée le" and the computed amounts are shown only:
 // they change through their own commands (migration, the family's guarantees, ...).
+//
+// The commission per term ("Dont Cios", COM) is shown while the user's option "Commission
+// visible en permanence" is set. Without it, the mouse on "Dont Cios" shows the field for
+// two seconds; while the field has the focus it stays, and leaving it starts the two
+// seconds again.
 class TMDIChildPolices : public controls::TMDIChild
 {
     Q_OBJECT
@@ -42,6 +50,14 @@ public:
     controls::ClickToEditField *numberField() const { return m_numberField; }
     QWidget *lowerArea() const { return m_lower; }
 
+    void setCommissionAlwaysVisible(bool visible);
+    bool commissionAlwaysVisible() const { return m_commissionAlwaysVisible; }
+    QLabel *commissionLabel() const { return m_commissionLabel; }
+    static constexpr int CommissionShownMs = 2000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     void policyFieldChanged(const QString &field);
@@ -51,6 +67,10 @@ private:
     controls::ClickToEditField *m_numberField = nullptr;
     QWidget *m_lower = nullptr;
     bool m_applying = false;
+    QLabel *m_commissionLabel = nullptr;
+    QWidget *m_commission = nullptr;
+    QTimer m_commissionTimer;
+    bool m_commissionAlwaysVisible = false;
 };
 
 }  // namespace policies::ui

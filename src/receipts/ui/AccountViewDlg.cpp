@@ -395,6 +395,8 @@ ui::TVisuComptesDlg *keptView(store::Database &db, QWidget *parent)
 
 void openAccountView(store::Database &db, QWidget *parent)
 {
+    // Refused before the window opens, not only by the menu that leads here.
+    requireAccountingRead();
     ui::TVisuComptesDlg *view = keptView(db, parent);
     view->refresh();
     view->exec();
@@ -402,6 +404,8 @@ void openAccountView(store::Database &db, QWidget *parent)
 
 void openClientAccountView(store::Database &db, int clientNumber, QWidget *parent)
 {
+    // Refused before the window opens, not only by the menu that leads here.
+    requireAccountingRead();
     ui::TVisuComptesDlg *view = keptView(db, parent);
     view->searchAccount(AccountOrder::ByNumber, clientAccount(clientNumber));
     view->exec();

@@ -42,14 +42,6 @@ void applyUserAccess(const firm::CurrentUser &user, const UserAccessActions &act
         run(actions.refreshClientScreens);
 }
 
-bool changeUser(TLoginDlg &loginDialog, const UserAccessActions &actions)
-{
-    if (loginDialog.exec() != QDialog::Accepted)
-        return false;
-    applyUserAccess(firm::session().currentUser, actions, AccessMoment::ChangeOfUser);
-    return true;
-}
-
 bool changeWelcomeMessage(store::Database &db, QWidget *parent)
 {
     if (!firm::session().currentUser.administrator) {

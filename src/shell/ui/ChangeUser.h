@@ -12,13 +12,11 @@ class Database;
 
 namespace shell {
 
-class TLoginDlg;
-
 // What the logged-in user's rights change on the main window. Each action is the main
 // window's; an action left empty is skipped (a window that does not exist yet).
 struct UserAccessActions {
     // Menus Compta, ListesEtCodes, Administration and Archives: enabled for an
-    // administrator only.
+    // administrator only (Compta then follows enableAccountingMenus).
     std::function<void(bool enabled)> enableAdministratorMenus;
     // The "+" button of the policy window's bonus history.
     std::function<void(bool visible)> showBonusHistoryAdd;
@@ -52,11 +50,6 @@ enum class AccessMoment {
 // start-up as at a change of user); at a change of user, the client screens re-read.
 // "Aucun" restricts at least as much as "Lecture seule".
 void applyUserAccess(const firm::CurrentUser &user, const UserAccessActions &actions, AccessMoment moment);
-
-// "&Changement d'utilisateur": shows the login dialog again. When it closes with OK the
-// session holds the new user and their rights are applied; cancelled (or closed after
-// three failures), nothing changes and false is returned.
-bool changeUser(TLoginDlg &loginDialog, const UserAccessActions &actions);
 
 // "Changer le message d'accueil de login...": an input box "Entrez le nouveau message"
 // with the prompt "Ancien message : " and the current message; the answer is stored.

@@ -111,8 +111,7 @@ void TLoginDlg::ButtonOKClick()
         return;
     }
     if (user) {
-        firm::session().currentUser = *user;
-        m_db.setUserName(user->userName);
+        firm::logIn(m_db, *user);
         // The name stays for the next time; the password does not outlive the login.
         m_password->clear();
         accept();

@@ -5,6 +5,7 @@
 #include "clients/ui/ClientPage.h"
 #include "clients/ui/CreateClientDlg.h"
 #include "controls/DataControl.h"
+#include "firm/Configuration.h"
 #include "firm/Session.h"
 #include "ledger/BookCheck.h"
 #include "ledger/ui/JournalBanqueDlg.h"
@@ -82,6 +83,8 @@ TMainFormArdo::TMainFormArdo(store::Database &db, QWidget *parent)
 
     buildToolBar();
     connectCommands();
+    // The user's options, whenever they are read after a login or saved.
+    connect(&optionsEvents(), &OptionsEvents::userOptionsChanged, this, &TMainFormArdo::showCommission);
     applyAccessLevels();
     firm::session().activeMode = 0;   // until the window is first shown
 
@@ -197,25 +200,55 @@ QMenu *TMainFormArdo::menu(const QString &objectName) const
     return m_menus.value(objectName);
 }
 
-void TMainFormArdo::applyAccessLevels()
+UserAccessActions TMainFormArdo::userAccessActions()
 {
-    const firm::CurrentUser &user = firm::session().currentUser;
-    const bool administrator = user.administrator;
-    const bool fullAccounting = user.accounting == firm::AccessLevel::Total;
+    UserAccessActions a;
+    a.enableAdministratorMenus = [this](bool enabled) {
+        for (const char *name : {"Administration", "ListesEtCodes", "Archives", "Compta"})
+            action(QString::fromLatin1(name))->setEnabled(enabled);
+    };
+    // The colours, and with them the user's options (the policy window's commission).
+    a.applyColourScheme = [this] { applyUserColourScheme(m_db); };
+    // The record windows read the session's user themselves: one call serves both ways.
+    const auto clientWindow = [this] {
+        if (m_clientsChild)
+            m_clientsChild->applyAccess();
+    };
+    a.makeClientWindowsReadOnly = clientWindow;
+    a.makeClientWindowEditable = clientWindow;
+    a.setPolicyWindowReadOnly = [this](bool) {
+        if (m_policiesChild)
+            m_policiesChild->applyAccess();
+    };
+    a.enableAccountingMenus = [this](bool enabled) {
+        for (const char *name : {"Compta", "policyListsMenu", "receiptListsMenu", "otherListsMenu"})
+            action(QString::fromLatin1(name))->setEnabled(enabled);
+    };
+    a.refreshClientScreens = [this] {
+        TMDIChild *child = m_activeChild;
+        store::Table *table = child ? child->mainTable() : nullptr;
+        if (!table || !table->isOpen() || !controls::writePendingEntries(child))
+            return;
+        try {
+            table->refresh();
+            child->update();
+        } catch (const store::StoreError &e) {
+            QMessageBox::critical(this, kTitle, e.text());
+        }
+    };
+    return a;
+}
 
-    action(QStringLiteral("Administration"))->setEnabled(administrator);
-    action(QStringLiteral("ListesEtCodes"))->setEnabled(administrator);
-    action(QStringLiteral("Archives"))->setEnabled(administrator);
-    // The accounting menu needs both: an administrator, and full accounting rights.
-    action(QStringLiteral("Compta"))->setEnabled(administrator && fullAccounting);
-    // The business lists show amounts and accounts.
-    action(QStringLiteral("policyListsMenu"))->setEnabled(fullAccounting);
-    action(QStringLiteral("receiptListsMenu"))->setEnabled(fullAccounting);
-    action(QStringLiteral("otherListsMenu"))->setEnabled(fullAccounting);
-    for (TMDIChild *child : {static_cast<TMDIChild *>(m_clientsChild), m_policiesChild})
-        if (child)
-            child->applyAccess();
+void TMainFormArdo::applyAccessLevels(AccessMoment moment)
+{
+    applyUserAccess(firm::session().currentUser, userAccessActions(), moment);
     updateToolBar();
+}
+
+void TMainFormArdo::showCommission(const firm::UserOptions &options)
+{
+    if (auto *policies = qobject_cast<policies::ui::TMDIChildPolices *>(m_policiesChild))
+        policies->setCommissionAlwaysVisible(options.commissionVisible);
 }
 
 void TMainFormArdo::setActiveChildCaption(const QString &caption)
@@ -273,9 +306,12 @@ void TMainFormArdo::changeUser()
 {
     if (!onChangeUser)
         return;
+    const firm::CurrentUser before = firm::session().currentUser;
     onChangeUser();
-    // A cancelled change leaves the user as it was; applying the same rights is harmless.
-    applyAccessLevels();
+    // Cancelled, or ended by three failures: the user and everything on screen stay.
+    if (firm::session().currentUser == before)
+        return;
+    applyAccessLevels(AccessMoment::ChangeOfUser);
     // A new user without access to the policies does not keep a policy in front.
     if (firm::session().activeMode == 2 && firm::session().currentUser.policies == firm::AccessLevel::None)
         changeMode(1);
@@ -483,6 +519,7 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
         m_policyModule = std::move(policyModule);
         m_policiesChild = new policies::ui::TMDIChildPolices(*m_policyModule, m_pages);
         addChild(m_policiesChild);
+        showCommission(firm::readUserOptions(m_db, firm::session().currentUser.userNumber));
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/ChangeUser.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
@@ -17,6 +19,9 @@ class QToolBar;
 
 namespace clients {
 class TDataModuleClients;
+}
+namespace firm {
+struct UserOptions;
 }
 
 namespace policies {
@@ -44,8 +49,8 @@ using clients::ui::TMDIChildClients;
 // record windows live, one of them in front.
 //
 // Menu entries whose command is not available yet stay disabled. The menus
-// Administration, Compta, ListesEtCodes and Archives follow the current user's rights
-// (applyAccessLevels).
+// Administration, Compta, ListesEtCodes and Archives, Impression's business lists and the
+// record windows follow the current user's rights (applyAccessLevels).
 class TMainFormArdo : public QMainWindow
 {
     Q_OBJECT
@@ -59,14 +64,16 @@ public:
     std::function<bool()> closeQuery;
 
     // The commands of "&Changement d'utilisateur", "Gestion des comptes utilisateurs..."
-    // and "Changer le message d'accueil de login...". The access levels are applied again
-    // after a change of user.
+    // and "Changer le message d'accueil de login...". onChangeUser shows the login; when
+    // it leaves another user (or the same one with other rights) in the session, the new
+    // user's rights are applied (AccessMoment::ChangeOfUser); otherwise nothing changes.
     std::function<void()> onChangeUser;
     std::function<void()> onManageAccounts;
     std::function<void()> onChangeWelcomeMessage;
 
-    // Enables the menus that session().currentUser may use.
-    void applyAccessLevels();
+    // Applies session().currentUser's rights through applyUserAccess: menus, record
+    // windows, colours and, at a change of user, the client screens re-read.
+    void applyAccessLevels(AccessMoment moment = AccessMoment::StartUp);
 
     // A menu entry, or a menu's own action, by objectName (nullptr when unknown).
     QAction *action(const QString &objectName) const;
@@ -143,6 +150,8 @@ protected:
 
 private:
     void connectCommands();
+    UserAccessActions userAccessActions();
+    void showCommission(const firm::UserOptions &options);
     void quit();
     void changeUser();
     void manageAccounts();

@@ -29,7 +29,7 @@ namespace shell {
 void showOptionsDialog(store::Database &db, QWidget *parent);
 
 // Compta › "Tolérance paiement...": asks for the new payment tolerance and stores it.
-// An administrator with full accounting rights only; anybody else is told so.
+// Users with accounting "Total" only (as the Compta menu); anybody else is told so.
 void editPaymentTolerance(store::Database &db, QWidget *parent);
 
 // Listes et codes › "Labels Polices/Ecran +...": the captions of the policies' free fields
