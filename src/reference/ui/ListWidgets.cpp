@@ -1,5 +1,6 @@
 #include "reference/ui/ListWidgets.h"
 
+#include "reference/CodeTables.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/Money.h"
@@ -466,22 +467,7 @@ void Navigator::discardUntouchedNewRows()
         return;
     try {
         m_table.checkBrowse();
-        store::Database &db = m_table.database();
-        const store::TableDef &def = m_table.def();
-        store::Transaction tx(db, {m_table.databaseName()});
-        for (auto it = m_newRows.cbegin(); it != m_newRows.cend(); ++it) {
-            // Removed only when every field still holds what the row was inserted with.
-            QStringList same;
-            QVariantList binds{it.key()};
-            for (size_t i = 0; i < def.fields.size(); ++i) {
-                same << QStringLiteral("\"%1\" IS ?").arg(def.fields[i].name);
-                binds << store::Database::toStorage(def.fields[i], it.value().at(int(i)));
-            }
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2")
-                        .arg(m_table.qualifiedName(), same.join(QStringLiteral(" AND "))),
-                    binds);
-        }
-        tx.commit();
+        reference::discardUntouchedRows(m_table, m_newRows);
         m_newRows.clear();
         m_table.refresh();
     } catch (const store::StoreError &e) {
