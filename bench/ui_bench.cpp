@@ -158,14 +158,14 @@ int runBench(const QStringList &args)
         rows.push_back(opening);
 
         const auto nextAndPaint = [&window](int) {
-            const bool moved = window.navigate(int(controls::TMDIChild::Move::Next));
+            const bool moved = window.navigate(controls::TMDIChild::Move::Next);
             window.grab();
             return moved;
         };
-        const auto nextOnly = [&window](int) { return window.navigate(int(controls::TMDIChild::Move::Next)); };
+        const auto nextOnly = [&window](int) { return window.navigate(controls::TMDIChild::Move::Next); };
 
-        window.changeMode(1);
-        window.navigate(int(controls::TMDIChild::Move::First));
+        window.changeMode(firm::ActiveMode::Clients);
+        window.navigate(controls::TMDIChild::Move::First);
         rows.push_back(measure(QStringLiteral("Client suivant + grab() de la fenêtre"), moves, nextAndPaint));
         rows.push_back(measure(QStringLiteral("Client suivant, sans dessin"), moves, nextOnly));
         window.grab();
@@ -174,26 +174,26 @@ int runBench(const QStringList &args)
             return true;
         }));
 
-        window.changeMode(2);
-        window.navigate(int(controls::TMDIChild::Move::First));
+        window.changeMode(firm::ActiveMode::Policies);
+        window.navigate(controls::TMDIChild::Move::First);
         rows.push_back(measure(QStringLiteral("Police suivante + grab() de la fenêtre"), moves, nextAndPaint));
         rows.push_back(measure(QStringLiteral("Police suivante, sans dessin"), moves, nextOnly));
 
         const int switches = std::max(1, moves / 4);
         rows.push_back(measure(QStringLiteral("Clients -> Polices -> Clients + grab() à chaque fois"), switches,
                                [&window](int) {
-                                   const bool ok = window.changeMode(1);
+                                   const bool ok = window.changeMode(firm::ActiveMode::Clients);
                                    window.grab();
-                                   const bool back = window.changeMode(2);
+                                   const bool back = window.changeMode(firm::ActiveMode::Policies);
                                    window.grab();
                                    return ok && back;
                                }));
-        window.changeMode(1);
-        window.navigate(int(controls::TMDIChild::Move::Last));
+        window.changeMode(firm::ActiveMode::Clients);
+        window.navigate(controls::TMDIChild::Move::Last);
         rows.push_back(measure(QStringLiteral("Dernier client <-> premier client + grab()"), std::max(1, moves / 4),
                                [&window](int i) {
                                    const bool moved = window.navigate(
-                                       int(i % 2 ? controls::TMDIChild::Move::Last : controls::TMDIChild::Move::First));
+                                       i % 2 ? controls::TMDIChild::Move::Last : controls::TMDIChild::Move::First);
                                    window.grab();
                                    return moved;
                                }));

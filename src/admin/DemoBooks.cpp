@@ -182,7 +182,7 @@ DemoBooksResult fillDemoBooks(store::Database &db, int clientCount, const QDate 
             request.amount -= std::min(receipt->remaining, Money::fromUnits(qint64(dice.bounded(1, 300)) * 100));
         request.payer = receipt->lib1;
         request.payer2 = receipt->lib2;
-        request.remark = QStringLiteral("%1 %2 %3").arg(p.receipt.client).arg(receipt->lib1, receipt->lib2).simplified();
+        request.remark = receipts::defaultSettlementRemark(p.receipt.client, receipt->lib1, receipt->lib2);
         if (recordPayment(db, request))
             ++result.deposits;
         ++result.settlements;

@@ -114,7 +114,7 @@ int runSettle(const QStringList &arguments)
     const receipts::ClientParty client = receipts::clientByNumber(db, request.clientNumber);
     request.payer = client.nom;
     request.payer2 = client.prenom;
-    request.remark = QStringLiteral("%1 %2 %3").arg(client.number).arg(client.nom, client.prenom);
+    request.remark = receipts::defaultSettlementRemark(client.number, client.nom, client.prenom);
 
     // No account is created from the command line: a missing one stops it with the
     // screen's message.

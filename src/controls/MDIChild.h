@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firm/Session.h"
 #include "store/Table.h"
 
 #include <QList>
@@ -34,7 +35,7 @@ public:
     TMDIChild(const QString &caption, QWidget *parent = nullptr);
 
     QString caption() const { return m_caption; }
-    int mode() const { return m_mode; }
+    firm::ActiveMode mode() const { return m_mode; }
     store::Table *mainTable() const { return m_mainTable; }
 
     QStringList searchFields;
@@ -47,7 +48,7 @@ public:
     // Applies the current user's rights to the page's controls.
     virtual void applyAccess() {}
 
-    void setMode(int mode) { m_mode = mode; }
+    void setMode(firm::ActiveMode mode) { m_mode = mode; }
     void setMainTable(store::Table *table) { m_mainTable = table; }
 
 Q_SIGNALS:
@@ -59,7 +60,7 @@ protected:
 
 private:
     QString m_caption;
-    int m_mode = 0;
+    firm::ActiveMode m_mode = firm::ActiveMode::None;
     QPointer<store::Table> m_mainTable;
 };
 

@@ -39,14 +39,16 @@ QString systemUserName();   // "ardo-admin"
 // verb needs and no more, and no account (user number 0, hence no personal options).
 CurrentUser systemUser(AccessLevel clients, AccessLevel policies, AccessLevel accounting,
                        bool administrator = false);
+// The record window in front: what the toolbar, the simple search and the code pickers
+// act on. None before the main window is first shown.
+enum class ActiveMode { None, Clients, Policies, Claims, Family, Relations, Banks, Links, Actions };
 
 // The few process-wide values the program sets at start-up and reads everywhere.
 struct Session {
     QString dataRoot;              // ends with a path separator
     QString programFolder;
     bool debugMode = false;
-    int activeMode = 0;            // 0 none, 1 clients, 2 policies, 3 claims, 4 family,
-                                   // 5 relations, 6 banks, 7 links, 8 actions
+    ActiveMode activeMode = ActiveMode::None;
     bool maintenanceInProgress = false;
     CurrentUser currentUser;
     QString cashAccountNumber;     // Configuration.COMPTE_CAISSE, read once after login

@@ -2,6 +2,7 @@
 
 #include "firm/Session.h"
 #include "receipts/Accounts.h"
+#include "receipts/AmountSearch.h"
 #include "receipts/Posting.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
@@ -27,7 +28,7 @@ const QString Evenements = QStringLiteral("evenements");
 
 QDateTime readDateTime(const QVariant &stored) { return Database::fromStorage(store::dateTime("X"), stored).toDateTime(); }
 
-bool isYes(const QVariant &value) { return value.toString().trimmed().compare(QLatin1String("O"), Qt::CaseInsensitive) == 0; }
+bool isYes(const QVariant &value) { return receipts::isLetter(value.toString(), receipts::Yes); }
 
 QString joined(const QString &a, const QString &b, const QString &c)
 {
@@ -88,7 +89,7 @@ std::vector<Journal> readJournals(Database &db, const QString &where, const QVar
 QString normalisedSide(const QString &side)
 {
     const QString s = side.trimmed().toUpper();
-    if (s != QLatin1String("D") && s != QLatin1String("R"))
+    if (s != receipts::line_side::Debit && s != receipts::line_side::Credit)
         throw refusal(QStringLiteral("Le sens de l'écriture doit être « D » (débit) ou « R » (recette)."));
     return s;
 }
@@ -162,12 +163,15 @@ void addMovements(std::vector<AccountMovement> &movements, const std::vector<Jou
 void setSideAndAmount(JournalLine &line, const QString &side, Money amount)
 {
     line.side = side;
-    line.debit = side == QLatin1String("D") ? amount : Money();
-    line.credit = side == QLatin1String("R") ? amount : Money();
+    line.debit = side == receipts::line_side::Debit ? amount : Money();
+    line.credit = side == receipts::line_side::Credit ? amount : Money();
     line.amount = line.credit - line.debit;
 }
 
-QString flipped(const QString &side) { return side == QLatin1String("D") ? QStringLiteral("R") : QStringLiteral("D"); }
+QString flipped(const QString &side)
+{
+    return side == receipts::line_side::Debit ? receipts::line_side::Credit : receipts::line_side::Debit;
+}
 
 void updateLine(Database &db, const JournalLine &l)
 {
@@ -491,7 +495,7 @@ int enterEntry(Database &db, const EntryInput &input)
     common.means = input.means.trimmed();
     common.payer = input.payer;
     common.payer2 = input.payer2;
-    common.remitted = od ? QString() : QStringLiteral("N");
+    common.remitted = od ? QString() : QString(receipts::No);
     EntryBuilder b(common);
 
     // Names left empty are the account's labels, as the account field fills them in.
@@ -500,7 +504,7 @@ int enterEntry(Database &db, const EntryInput &input)
     const QString prenom = named ? input.prenom : account.lib2;
     const QString obs = input.obs.isEmpty() ? joined(account.number, account.lib1, account.lib2) : input.obs;
     const auto post = [&b](const QString &onSide, const QString &number, Money amount, const receipts::LineText &text) {
-        if (onSide == QLatin1String("D"))
+        if (onSide == receipts::line_side::Debit)
             b.debit(number, amount, text);
         else
             b.credit(number, amount, text);
@@ -654,29 +658,18 @@ std::optional<int> findNearestName(Database &db, const QString &journal, const Q
     return findNearest(db, journal, QStringLiteral("NOM"), typed);
 }
 
-std::vector<JournalLine> findByAmount(Database &db, const QString &journal, Money amount, double marginPercent)
+std::vector<JournalLine> findByAmount(Database &db, const QString &journal, Money amount, Money marginPercent)
 {
     receipts::requireAccountingRead();
-    // Bounds times 100, so that only the margin's own rounding to ten-thousandths of a
-    // percent enters: amount × (100 ∓ margin).
-    const Money margin = Money::fromDouble(marginPercent);
-    const Money hundred = Money::fromUnits(100 * Money::UnitsPerEuro);
-    const Money a = amount.multipliedByRate(hundred - margin);
-    const Money b = amount.multipliedByRate(hundred + margin);
-    const Money low = std::min(a, b);
-    const Money high = std::max(a, b);
-    const auto within = [&](Money m) {
-        const Money scaled = m * 100;
-        return scaled >= low && scaled <= high;
-    };
-
-    // The engine narrows by the largest magnitude; Money decides.
-    const double reach = std::max(low.abs(), high.abs()).toDouble() / 100.0 + 0.001;
-    std::vector<JournalLine> candidates = readLines(
-        db, QStringLiteral("WHERE BANQCAB = ? COLLATE FR AND ABS(MONTANT) <= ?"), {journal.trimmed(), reach});
+    const receipts::AmountBounds bounds = receipts::amountBounds(amount, marginPercent);
+    const double low = bounds.storedLow();
+    const double high = bounds.storedHigh();
+    std::vector<JournalLine> candidates =
+        readLines(db, QStringLiteral("WHERE BANQCAB = ? COLLATE FR AND ((MONTANT BETWEEN ? AND ?) OR (-MONTANT BETWEEN ? AND ?))"),
+                  {journal.trimmed(), low, high, low, high});
     std::vector<JournalLine> found;
     for (JournalLine &l : candidates)
-        if (within(l.amount) || within(-l.amount)) {
+        if (bounds.containsEitherSign(l.amount)) {
             l.distance = (l.amount - amount).abs();
             found.push_back(std::move(l));
         }

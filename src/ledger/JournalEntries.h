@@ -199,9 +199,9 @@ std::vector<JournalLine> findByValueDate(store::Database &db, const QString &jou
 // that order.
 std::optional<int> findNearestAccount(store::Database &db, const QString &journal, const QString &typed);
 std::optional<int> findNearestName(store::Database &db, const QString &journal, const QString &typed);
-// "Montant" "+ ou -" margin "%": the lines whose amount or its opposite lies between
-// amount × (100 − margin) / 100 and amount × (100 + margin) / 100, nearest first.
+// "Montant" "+ ou -" margin "%": the lines whose amount or its opposite lies within the
+// margin (receipts/AmountSearch.h), nearest first.
 std::vector<JournalLine> findByAmount(store::Database &db, const QString &journal, store::Money amount,
-                                      double marginPercent);
+                                      store::Money marginPercent);
 
 }  // namespace ledger

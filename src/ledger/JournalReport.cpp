@@ -3,6 +3,7 @@
 #include "ledger/JournalEntries.h"
 #include "printing/ReportRegistry.h"
 #include "receipts/Accounts.h"
+#include "receipts/StatusLetters.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 
@@ -109,7 +110,7 @@ std::unique_ptr<printing::RowSource> JournalReport::rows()
             name += QLatin1Char(' ') + prenom;
         return printing::Row{q.value(0), q.value(1), q.value(2).toString().trimmed(), name,
                              q.value(5).toString().trimmed(), q.value(6), q.value(7), q.value(8), q.value(9),
-                             q.value(10).toString().trimmed() == QLatin1String("O") ? QStringLiteral("V") : QString(),
+                             receipts::isLetter(q.value(10).toString(), receipts::Yes) ? QStringLiteral("V") : QString(),
                              q.value(11).toString().trimmed(), q.value(12).toString()};
     });
 }

@@ -2,6 +2,7 @@
 
 #include "clients/RoutinesClients.h"
 #include "firm/Session.h"
+#include "receipts/StatusLetters.h"
 #include "reference/CodeTables.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
@@ -440,10 +441,8 @@ QString MigratePolicy(Database &db, const QString &number, int newClient, bool m
     if (moveUnpaidReceipts) {
         const int moved = db.execCount(
             QStringLiteral("UPDATE compta.COMPTA SET LIB1 = ?, LIB2 = ?, NUM_COMPTE = ?"
-                           " WHERE NUM_POLICE = ? COLLATE FR"
-                           " AND upper(trim(coalesce(SITUATION, ''))) NOT IN ('R', 'A', 'V')"
-                           " AND upper(trim(coalesce(VALIDE, ''))) <> 'O'"
-                           " AND coalesce(PAYE, 0) = 0"),
+                           " WHERE NUM_POLICE = ? COLLATE FR AND NOT ")
+                + receipts::paidOrSplitCondition(),
             {client->nom, client->prenom, client->account, policy->number});
         if (moved > 0)
             db.recordEvent(QStringLiteral("Compta"),
@@ -457,6 +456,45 @@ QString MigratePolicy(Database &db, const QString &number, int newClient, bool m
 }
 
 // ---------------------------------------------------------------------------------------
+
+int clientOfPolicy(Database &db, const QString &number)
+{
+    const QVariant client = db.scalar(
+        QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE NUM_POLICE = ? COLLATE FR LIMIT 1"),
+        {number.trimmed()});
+    if (!client.isValid() || client.isNull())
+        throw refusal(QStringLiteral("Aucune police n'est sélectionnée."));
+    return client.toInt();
+}
+
+QStringList policyNumbersOfClient(Database &db, int clientNumber)
+{
+    QStringList numbers;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_POLICE FROM polices.POLICES WHERE NUM_CLIENT = ?"
+                                         " ORDER BY NUM_POLICE COLLATE FR"),
+                          {clientNumber});
+    while (q.next())
+        numbers << q.value(0).toString();
+    return numbers;
+}
+
+std::optional<int> clientOfNearestPolicy(Database &db, PolicySearchField field, const QString &text)
+{
+    // The field name comes from the enum, never from the user.
+    const QString name = field == PolicySearchField::Risk ? QStringLiteral("RISQUE") : QStringLiteral("NUM_POLICE");
+    const QString exact = QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE %1 = ? COLLATE FR "
+                                         "ORDER BY %1 COLLATE FR LIMIT 1").arg(name);
+    const QString prefix = QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE %1 >= ? COLLATE FR "
+                                          "AND %1 < ? COLLATE FR ORDER BY %1 COLLATE FR LIMIT 1").arg(name);
+    for (QString t = text; !t.isEmpty(); t.chop(1)) {
+        QVariant client = db.scalar(exact, {t});
+        if (!client.isValid())
+            client = db.scalar(prefix, {t, t + QChar(0xFFFF)});
+        if (client.isValid() && !client.isNull())
+            return client.toInt();
+    }
+    return std::nullopt;
+}
 
 QStringList familyDefaultGuarantees(Database &db, const QString &family)
 {

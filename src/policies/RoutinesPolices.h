@@ -127,6 +127,23 @@ std::optional<ClientIdentity> clientIdentity(store::Database &db, int clientNumb
 QString MigratePolicy(store::Database &db, const QString &number, int newClient, bool moveUnpaidReceipts);
 
 // ---------------------------------------------------------------------------------------
+// Finding policies
+
+// The client of policy `number` (its number without regard to case); refused with "Aucune
+// police n'est sélectionnée." when no policy has that number.
+int clientOfPolicy(store::Database &db, const QString &number);
+
+// The policy numbers of a client, in number order.
+QStringList policyNumbersOfClient(store::Database &db, int clientNumber);
+
+// The client window's search by "N° police" or "Risque": the client of the policy whose
+// field equals the text (without regard to case), else of the first one, in that field's
+// order, beginning with it; the text is then shortened by its last character until
+// something matches. Nothing when nothing does (or the text is empty).
+enum class PolicySearchField { Number, Risk };
+std::optional<int> clientOfNearestPolicy(store::Database &db, PolicySearchField field, const QString &text);
+
+// ---------------------------------------------------------------------------------------
 // Default guarantees of product families (GAR_DEF_FAM_PROD)
 
 // The guarantee codes of a family, in table order.

@@ -1,6 +1,5 @@
 #include "receipts/AccountView.h"
 
-#include "firm/Configuration.h"
 #include "receipts/Accounts.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
@@ -103,32 +102,19 @@ QList<AccountLine> linesBetween(Database &db, const QDate &from, const QDate &to
     return readLines(q);
 }
 
-AmountBounds amountBounds(Money amount, Money marginPercent)
-{
-    const Money hundred = Money::fromUnits(100 * Money::UnitsPerEuro);
-    const Money a = amount.multipliedByRate(hundred - marginPercent).dividedBy(100);
-    const Money b = amount.multipliedByRate(hundred + marginPercent).dividedBy(100);
-    return a <= b ? AmountBounds{a, b} : AmountBounds{b, a};
-}
-
 QList<AccountLine> linesNearAmount(Database &db, Money amount, Money marginPercent)
 {
     requireAccountingRead();
     const AmountBounds bounds = amountBounds(amount, marginPercent);
-    // A first cut in the engine on the stored doubles, with half a unit to spare on each
-    // side; the bounds themselves are then applied in Money.
-    const double slack = 0.00005;
-    const double low = bounds.low.toDouble() - slack;
-    const double high = bounds.high.toDouble() + slack;
+    const double low = bounds.storedLow();
+    const double high = bounds.storedHigh();
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM compta.PAIEMENT"
                                          " WHERE (MONTANT BETWEEN ? AND ?) OR (-MONTANT BETWEEN ? AND ?)")
                               .arg(LineColumns),
                           {low, high, low, high});
     QList<AccountLine> lines;
     for (AccountLine &l : readLines(q)) {
-        const bool within = (l.amount >= bounds.low && l.amount <= bounds.high)
-                            || (-l.amount >= bounds.low && -l.amount <= bounds.high);
-        if (!within)
+        if (!bounds.containsEitherSign(l.amount))
             continue;
         // Against the amount sought with the line's sign taken to the amount's: a line of
         // -98 found for 100 is 2 away, as one of 98 is.
@@ -142,16 +128,6 @@ QList<AccountLine> linesNearAmount(Database &db, Money amount, Money marginPerce
         return a.serial < b.serial;
     });
     return lines;
-}
-
-Money amountSearchMargin(Database &db, int userNumber)
-{
-    return Money::fromDouble(firm::readUserOptions(db, userNumber).amountSearchMargin);
-}
-
-void saveAmountSearchMargin(Database &db, int userNumber, Money marginPercent)
-{
-    firm::setAmountSearchMargin(db, userNumber, marginPercent.toDouble());
 }
 
 }  // namespace receipts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipts/AmountSearch.h"
 #include "store/Money.h"
 
 #include <QDate>
@@ -56,20 +57,8 @@ QList<AccountLine> accountLines(store::Database &db, const QString &account);
 // the last day included, by value date then line number. Empty when `to` is before `from`.
 QList<AccountLine> linesBetween(store::Database &db, const QDate &from, const QDate &to);
 
-// The bounds of an amount search: a × (100 − m) / 100 and a × (100 + m) / 100, lower first.
-struct AmountBounds {
-    store::Money low;
-    store::Money high;
-};
-AmountBounds amountBounds(store::Money amount, store::Money marginPercent);
-
-// The lines whose amount or its opposite lies within the bounds (inclusive), the nearest
+// The lines whose amount or its opposite lies within the margin (AmountSearch.h), the nearest
 // to the amount sought first (by the size of `difference`), then by line number.
 QList<AccountLine> linesNearAmount(store::Database &db, store::Money amount, store::Money marginPercent);
-
-// The margin of the amount search, in percent (the user's MARGE_RECH_MONTANT option), and
-// its update when the view closes.
-store::Money amountSearchMargin(store::Database &db, int userNumber);
-void saveAmountSearchMargin(store::Database &db, int userNumber, store::Money marginPercent);
 
 }  // namespace receipts

@@ -1,6 +1,7 @@
 #include "receipts/DataModuleCompta.h"
 
 #include "receipts/Accounts.h"
+#include "receipts/StatusLetters.h"
 #include "store/Database.h"
 #include "store/Table.h"
 
@@ -17,7 +18,7 @@ QString s(const char *text) { return QString::fromUtf8(text); }
 
 bool isYes(const QVariant &value)
 {
-    return value.toString().trimmed().compare(QLatin1String("O"), Qt::CaseInsensitive) == 0;
+    return isLetter(value.toString(), Yes);
 }
 
 // The fields of a line that decide the books: who is debited or credited, by how much,
@@ -215,12 +216,16 @@ void TDataModuleCompta::installHooks()
     for (Table *t : {m_compta.get(), m_clientReceipts.get(), m_policyReceipts.get()}) {
         t->beforeDelete = [](Table &receipt) {
             requireAccountingWrite();
-            const QString situation = receipt.text(QStringLiteral("SITUATION")).trimmed().toUpper();
-            if (situation == QLatin1String("R") || situation == QLatin1String("A"))
+            switch (paidOrSplit(receipt.text(QStringLiteral("SITUATION")), receipt.text(QStringLiteral("VALIDE")),
+                                moneyOf(receipt.value(QStringLiteral("PAYE"))))) {
+            case PaidOrSplit::Neither:
+                return;
+            case PaidOrSplit::Settled:
                 throw store::refusal(s("Impossible de supprimer la Quittance, sa situation est \"R\" ou \"A\""));
-            if (situation == QLatin1String("V") || isYes(receipt.value(QStringLiteral("VALIDE")))
-                || !moneyOf(receipt.value(QStringLiteral("PAYE"))).isZero())
+            case PaidOrSplit::Paid:
+            case PaidOrSplit::Split:
                 throw store::refusal(s("Impossible de supprimer la Quittance : elle est réglée ou passée en comptabilité."));
+            }
         };
     }
 }

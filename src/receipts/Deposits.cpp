@@ -45,6 +45,13 @@ std::vector<DepositRecord> clientDepositList(Database &db, const QString &client
     return list;
 }
 
+std::vector<DepositRecord> availableDepositList(Database &db, const QString &clientAccount)
+{
+    std::vector<DepositRecord> list = clientDepositList(db, clientAccount);
+    std::erase_if(list, [](const DepositRecord &d) { return !d.isAvailable(); });
+    return list;
+}
+
 std::optional<DepositRecord> findDeposit(Database &db, int number)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ") + depositColumns + QStringLiteral(" FROM compta.ACOMPTES WHERE NUM_SERIE = ?"),
@@ -60,6 +67,33 @@ DepositOpening depositOpening(Database &db, int number)
     if (!d)
         return DepositOpening::NotFound;
     return d->isAvailable() ? DepositOpening::Open : DepositOpening::NotAvailable;
+}
+
+DepositRecord requireAvailableDeposit(Database &db, int number)
+{
+    const std::optional<DepositRecord> d = findDeposit(db, number);
+    if (!d)
+        throw refusal(depositNotFoundMessage());
+    if (!d->isAvailable())
+        throw refusal(depositUsedMessage(number));
+    return *d;
+}
+
+QString depositUsedMessage(int number)
+{
+    return QStringLiteral("L'acompte n° %1 a déjà été utilisé : il n'est plus disponible.").arg(number);
+}
+
+void markDepositUsed(Database &db, int number)
+{
+    // The row changes only while it is still available, whatever its letter's case.
+    const int changed = db.execCount(QStringLiteral("UPDATE compta.ACOMPTES SET SITUATION = ? WHERE NUM_SERIE = ?"
+                                                    " AND upper(trim(coalesce(SITUATION, ''))) = ?"),
+                                     {QString(deposit_situation::Used), number, QString(deposit_situation::Available)});
+    if (changed != 1)
+        throw refusal(depositUsedMessage(number));
+    db.recordEvent(QStringLiteral("ACompta"), QStringLiteral("Modification d'un Acompte"), QStringLiteral("ACOMPTES"),
+                   QString::number(number));
 }
 
 QString depositNotFoundMessage() { return QStringLiteral("Acompte introuvable !"); }
@@ -124,9 +158,7 @@ int writeOffAvailableDeposit(Database &db, int number)
     if (!d->isAvailable() || !d->amount.isZero())
         return writeOffDeposit(db, number);
     store::Transaction tx(db, {QStringLiteral("compta"), QStringLiteral("evenements")});
-    db.exec(QStringLiteral("UPDATE compta.ACOMPTES SET SITUATION = 'R' WHERE NUM_SERIE = ?"), {number});
-    db.recordEvent(QStringLiteral("ACompta"), QStringLiteral("Modification d'un Acompte"), QStringLiteral("ACOMPTES"),
-                   QString::number(number));
+    markDepositUsed(db, number);
     tx.commit();
     return 0;
 }

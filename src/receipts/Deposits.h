@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipts/Posting.h"
+#include "receipts/StatusLetters.h"
 #include "store/Money.h"
 
 #include <QDate>
@@ -24,16 +25,32 @@ struct DepositRecord {
     QString policy;             // NUM_POLICE, "N° police"
     QDate date;                 // DATE_REG, "Date règ."
     store::Money amount;        // MONTANT
-    QString situation;          // "D" available, "R" used
+    QString situation;          // deposit_situation: Available or Used
     QString bankText;           // CHQ_BANQ, "Chq banq"
     int group = 0;              // CONTREPART: the entry that credited the client
 
-    bool isAvailable() const { return situation.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0; }
+    bool isAvailable() const { return isLetter(situation, deposit_situation::Available); }
 };
 
 // Every deposit of the account, all situations, latest first.
 std::vector<DepositRecord> clientDepositList(store::Database &db, const QString &clientAccount);
+// The account's available deposits, latest first.
+std::vector<DepositRecord> availableDepositList(store::Database &db, const QString &clientAccount);
+// The one reader of a deposit record.
 std::optional<DepositRecord> findDeposit(store::Database &db, int number);
+
+// The deposit an event is about to use, read inside the event's transaction: refused with
+// "Acompte introuvable !" when it does not exist, with depositUsedMessage() when it is no
+// longer available.
+DepositRecord requireAvailableDeposit(store::Database &db, int number);
+// "L'acompte n° 12 a déjà été utilisé : il n'est plus disponible."
+QString depositUsedMessage(int number);
+
+// Inside the transaction of the event that uses it (a settlement, a refund, a write-off,
+// a transfer): marks the deposit used and records the event. Only a deposit still
+// available changes: one used or deleted meanwhile (by another workstation) is refused
+// with depositUsedMessage(), and the event's transaction then writes nothing.
+void markDepositUsed(store::Database &db, int number);
 
 // Whether a deposit may be opened in the dialog: only an available one can.
 enum class DepositOpening { Open, NotFound, NotAvailable };

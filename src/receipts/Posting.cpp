@@ -1,6 +1,8 @@
 #include "receipts/Posting.h"
 
 #include "firm/Session.h"
+#include "receipts/Deposits.h"
+#include "receipts/StatusLetters.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -176,7 +178,7 @@ std::optional<Receipt> findReceipt(Database &db, int number)
     r.lib2 = q.value(5).toString();
     r.policy = q.value(6).toString();
     r.situation = q.value(7).toString().trimmed();
-    r.split = q.value(8).toString().trimmed().compare(QLatin1String("O"), Qt::CaseInsensitive) == 0;
+    r.split = isLetter(q.value(8).toString(), Yes);
     r.total = moneyOf(q.value(9));
     r.premium = moneyOf(q.value(10));
     r.commission = moneyOf(q.value(11));
@@ -197,8 +199,8 @@ Receipt requireReceipt(Database &db, int number)
 
 void markReceiptSplit(Database &db, int number)
 {
-    db.exec(QStringLiteral("UPDATE compta.COMPTA SET VALIDE = 'O', DATEVALID = ? WHERE NUM_SERIE = ?"),
-            {store::storedDateTime(QDateTime::currentDateTime()), number});
+    db.exec(QStringLiteral("UPDATE compta.COMPTA SET VALIDE = ?, DATEVALID = ? WHERE NUM_SERIE = ?"),
+            {QString(Yes), store::storedDateTime(QDateTime::currentDateTime()), number});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Modification qit"), QStringLiteral("COMPTA"),
                    QString::number(number));
 }
@@ -218,10 +220,10 @@ EntryBuilder splitLines(Database &db, const Receipt &r, const QDateTime &valueDa
     common.valueDate = valueDate;
     common.code = r.code;
     common.label = r.label;
-    common.kind = QStringLiteral("R");
+    common.kind = line_kind::ReceiptSplit;
     common.means = QStringLiteral("S");
     common.journal = salesJournal();
-    common.validated = QStringLiteral("O");
+    common.validated = Yes;
     common.validatedAt = QDateTime::currentDateTime();
     common.receipts = QString::number(r.number);
     common.policy = r.policy;
@@ -256,7 +258,7 @@ EntryBuilder splitLines(Database &db, const Receipt &r, const QDateTime &valueDa
         const Money cios = moneyOf(q.value(3));
         const QString pollObs = QStringLiteral("POLLICITATION Quittance n° ") + QString::number(r.number);
         const auto unvalidated = [&b] {
-            b.lines().back().validated = QStringLiteral("N");
+            b.lines().back().validated = No;
             b.lines().back().validatedAt = QDateTime();
         };
         if (b.credit(account, r.pollicitation, {nom, QString(), pollObs}))
@@ -281,61 +283,31 @@ EntryBuilder splitLines(Database &db, const Receipt &r, const QDateTime &valueDa
     return b;
 }
 
-struct Deposit {
-    int number = 0;
-    QString account;
-    QString policy;
-    QDate date;
-    Money amount;
-    QString situation;
-    QString bankText;
-    int group = 0;
-};
-
-Deposit requireDeposit(Database &db, int number)
+// A deposit a refund, write-off or transfer may post: still available, and not of 0.00
+// (a used one has already left the client's account; one of 0.00 has nothing to post).
+DepositRecord requirePostableDeposit(Database &db, int number)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_COMPTE, NUM_POLICE, DATE_REG, MONTANT, SITUATION, CHQ_BANQ, CONTREPART"
-                                         " FROM compta.ACOMPTES WHERE NUM_SERIE = ?"),
-                          {number});
-    if (!q.next())
-        throw refusal(QStringLiteral("Acompte introuvable !"));
-    Deposit d;
-    d.number = number;
-    d.account = q.value(0).toString().trimmed();
-    d.policy = q.value(1).toString();
-    d.date = QDate::fromString(q.value(2).toString().left(10), Qt::ISODate);
-    d.amount = moneyOf(q.value(3));
-    d.situation = q.value(4).toString().trimmed();
-    d.bankText = q.value(5).toString();
-    d.group = q.value(6).toInt();
-    return d;
-}
-
-// Deposits that are still available are the only ones a refund, write-off or transfer
-// may use: a used one has already left the client's account.
-Deposit requireAvailableDeposit(Database &db, int number)
-{
-    Deposit d = requireDeposit(db, number);
-    if (d.situation.compare(QLatin1String("D"), Qt::CaseInsensitive) != 0)
-        throw refusal(QStringLiteral("Cet acompte a déjà été utilisé : il n'est plus disponible."));
+    DepositRecord d = requireAvailableDeposit(db, number);
     if (d.amount.isZero())
         throw refusal(QStringLiteral("Le montant de cet acompte est nul : il n'y a rien à passer en comptabilité."));
     return d;
 }
 
-void markDepositUsed(Database &db, int number)
+DepositRecord requireDeposit(Database &db, int number)
 {
-    db.exec(QStringLiteral("UPDATE compta.ACOMPTES SET SITUATION = 'R' WHERE NUM_SERIE = ?"), {number});
-    db.recordEvent(QStringLiteral("ACompta"), QStringLiteral("Modification d'un Acompte"), QStringLiteral("ACOMPTES"),
-                   QString::number(number));
+    std::optional<DepositRecord> d = findDeposit(db, number);
+    if (!d)
+        throw refusal(depositNotFoundMessage());
+    return *d;
 }
 
 int insertDeposit(Database &db, const QString &account, const QString &policy, const QDate &date, Money amount,
                   const QString &bankText, const QVariant &group)
 {
     QSqlQuery q = db.exec(QStringLiteral("INSERT INTO compta.ACOMPTES (NUM_COMPTE, NUM_POLICE, DATE_REG, MONTANT,"
-                                         " SITUATION, CHQ_BANQ, CONTREPART) VALUES (?, ?, ?, ?, 'D', ?, ?)"),
-                          {account, policy, store::storedDate(date), amount.toDouble(), bankText, group});
+                                         " SITUATION, CHQ_BANQ, CONTREPART) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                          {account, policy, store::storedDate(date), amount.toDouble(), QString(deposit_situation::Available), bankText,
+                           group});
     const int number = db.insertedId(q).toInt();
     q.finish();
     db.recordEvent(QStringLiteral("ACompta"), QStringLiteral("Insertion d'un Acompte"), QStringLiteral("ACOMPTES"),
@@ -596,8 +568,8 @@ int postClientPayment(Database &db, const ClientPayment &payment)
     common.bankText = payment.bankText;
     common.payer = payment.payer;
     common.payer2 = payment.payer2;
-    common.kind = QStringLiteral("P");
-    common.remitted = QStringLiteral("N");
+    common.kind = line_kind::Payment;
+    common.remitted = No;
     common.valueDate = payment.paymentDate;
     EntryBuilder b(common);
     b.debit(journal.number, payment.amount, {journal.lib1, journal.lib2});
@@ -681,17 +653,17 @@ int postSettlementDifference(Database &db, const SettlementDifference &differenc
     common.bankText = difference.bankText;
     common.payer = difference.payer;
     common.payer2 = difference.payer2;
-    common.remitted = QStringLiteral("N");
+    common.remitted = No;
     EntryBuilder b(common);
     const QString obs = QStringLiteral("Client n°") + QString::number(client.number);
     if (profit) {
         const FirmAccount which = FirmAccount::ProfitExc;
-        b.credit(requireFirmAccount(db, which), x, {firmAccountLabel(which), QString(), obs, QStringLiteral("P")});
-        b.debit(client.account, x, {client.nom, client.prenom, QString(), QStringLiteral("E")});
+        b.credit(requireFirmAccount(db, which), x, {firmAccountLabel(which), QString(), obs, line_kind::Payment});
+        b.debit(client.account, x, {client.nom, client.prenom, QString(), line_kind::ProfitOrLoss});
     } else {
         const FirmAccount which = FirmAccount::PertesExc;
-        b.debit(requireFirmAccount(db, which), x, {firmAccountLabel(which), QString(), obs, QStringLiteral("P")});
-        b.credit(client.account, x, {client.nom, client.prenom, QString(), QStringLiteral("E")});
+        b.debit(requireFirmAccount(db, which), x, {firmAccountLabel(which), QString(), obs, line_kind::Payment});
+        b.credit(client.account, x, {client.nom, client.prenom, QString(), line_kind::ProfitOrLoss});
     }
     const int group = writeEntry(db, b, difference.group).group;
     tx.commit();
@@ -720,8 +692,7 @@ int writeOffReceipt(Database &db, int receiptNumber)
     requireAccountingWrite();
     store::Transaction tx(db, postingDatabases());
     const Receipt r = requireReceipt(db, receiptNumber);
-    const bool open = r.situation.compare(QLatin1String("I"), Qt::CaseInsensitive) == 0
-                      || r.situation.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0;
+    const bool open = isLetter(r.situation, receipt_situation::Unpaid) || isLetter(r.situation, receipt_situation::DepositShare);
     if (!open || r.split)
         throw refusal(QStringLiteral("Seule une quittance non réglée (situation « I » ou « A ») et non éclatée peut être "
                                      "passée en perte ou profit."));
@@ -742,8 +713,8 @@ int writeOffReceipt(Database &db, int receiptNumber)
     common.valueDate = QDateTime::currentDateTime();
     EntryBuilder b(common);
     const QString obs = QStringLiteral("Client n°") + QString::number(client.number);
-    const QString p = QStringLiteral("P");
-    const QString e = QStringLiteral("E");
+    const QString p = line_kind::Payment;
+    const QString e = line_kind::ProfitOrLoss;
     const Money k = r.commission;
     if (kind == WriteOff::Loss) {
         const Money remaining = r.remaining;
@@ -760,9 +731,9 @@ int writeOffReceipt(Database &db, int receiptNumber)
     }
     const WrittenEntry written = writeEntry(db, b);
     const int last = written.lines.back();
-    db.exec(QStringLiteral("UPDATE compta.COMPTA SET NUM_SERIE_PAIEMENT = ?, NET_CLIENT = 0, SITUATION = 'R',"
-                           " VALIDE = 'O', DATEVALID = ? WHERE NUM_SERIE = ?"),
-            {last, store::storedDateTime(QDateTime::currentDateTime()), r.number});
+    db.exec(QStringLiteral("UPDATE compta.COMPTA SET NUM_SERIE_PAIEMENT = ?, NET_CLIENT = 0, SITUATION = ?,"
+                           " VALIDE = ?, DATEVALID = ? WHERE NUM_SERIE = ?"),
+            {last, QString(receipt_situation::Paid), QString(Yes), store::storedDateTime(QDateTime::currentDateTime()), r.number});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Modification qit"), QStringLiteral("COMPTA"),
                    QString::number(r.number));
     tx.commit();
@@ -788,8 +759,8 @@ DepositPosting postNewDeposit(Database &db, const NewDeposit &deposit)
     common.payer = client.nom;
     common.journal = journal.number;
     common.means = QStringLiteral("B");
-    common.kind = QStringLiteral("P");
-    common.remitted = QStringLiteral("N");
+    common.kind = line_kind::Payment;
+    common.remitted = No;
     common.policy = deposit.policy;
     EntryBuilder b(common);
     b.credit(client.account, deposit.amount, {client.nom, client.prenom});
@@ -803,7 +774,7 @@ DepositPosting postNewDeposit(Database &db, const NewDeposit &deposit)
 
 QString depositBank(Database &db, int depositNumber)
 {
-    const Deposit d = requireDeposit(db, depositNumber);
+    const DepositRecord d = requireDeposit(db, depositNumber);
     if (d.group <= 0)
         return {};
     return db.scalar(QStringLiteral("SELECT BANQCAB FROM compta.PAIEMENT WHERE NUM_SERIE = ?"), {d.group})
@@ -815,7 +786,7 @@ int refundDeposit(Database &db, int depositNumber, const QString &bank)
 {
     requireAccountingWrite();
     store::Transaction tx(db, postingDatabases());
-    const Deposit d = requireAvailableDeposit(db, depositNumber);
+    const DepositRecord d = requirePostableDeposit(db, depositNumber);
     const Account b = requireAccount(db, bank);
     const ClientParty client = partyByAccount(db, d.account);
 
@@ -826,8 +797,8 @@ int refundDeposit(Database &db, int depositNumber, const QString &bank)
     common.payer = client.nom;
     common.journal = b.number;
     common.means = QStringLiteral("B");
-    common.kind = QStringLiteral("D");
-    common.remitted = QStringLiteral("N");
+    common.kind = line_kind::Deposit;
+    common.remitted = No;
     EntryBuilder entry(common);
     entry.debit(d.account, d.amount, {client.nom, client.prenom});
     entry.credit(b.number, d.amount, {b.lib1, b.lib2});
@@ -841,7 +812,7 @@ int writeOffDeposit(Database &db, int depositNumber)
 {
     requireAccountingWrite();
     store::Transaction tx(db, postingDatabases());
-    const Deposit d = requireAvailableDeposit(db, depositNumber);
+    const DepositRecord d = requirePostableDeposit(db, depositNumber);
     const Account e =
         requireAccount(db, requireFirmAccount(db, d.amount > Money() ? FirmAccount::ProfitExc : FirmAccount::PertesExc));
     const ClientParty client = partyByAccount(db, d.account);
@@ -853,8 +824,8 @@ int writeOffDeposit(Database &db, int depositNumber)
     common.payer = client.nom;
     common.journal = odJournal();
     common.means = QStringLiteral("B");
-    common.kind = QStringLiteral("D");
-    common.remitted = QStringLiteral("N");
+    common.kind = line_kind::Deposit;
+    common.remitted = No;
     EntryBuilder b(common);
     b.debit(d.account, d.amount, {client.nom, client.prenom});
     b.credit(e.number, d.amount, {e.lib1, e.lib2});
@@ -868,10 +839,10 @@ int transferDeposit(Database &db, int depositNumber, int targetClientNumber)
 {
     requireAccountingWrite();
     store::Transaction tx(db, postingDatabases());
-    const Deposit d = requireDeposit(db, depositNumber);
+    const DepositRecord d = requireDeposit(db, depositNumber);
     if (d.amount.isNegative())
         throw refusal(QStringLiteral("Acompte négatif, transfert impossible !"));
-    requireAvailableDeposit(db, depositNumber);
+    requirePostableDeposit(db, depositNumber);
     const ClientParty target = clientByNumber(db, targetClientNumber);
     const ClientParty source = partyByAccount(db, d.account);
 
@@ -882,8 +853,8 @@ int transferDeposit(Database &db, int depositNumber, int targetClientNumber)
     common.payer = source.nom;
     common.journal = odJournal();
     common.means = QStringLiteral("S");
-    common.kind = QStringLiteral("D");
-    common.remitted = QStringLiteral("N");
+    common.kind = line_kind::Deposit;
+    common.remitted = No;
     EntryBuilder b(common);
     b.debit(d.account, d.amount, {source.nom, source.prenom});
     b.credit(target.account, d.amount, {target.nom, target.prenom});

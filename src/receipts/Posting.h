@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipts/Accounts.h"
+#include "receipts/StatusLetters.h"
 #include "store/Money.h"
 
 #include <QDate>
@@ -55,9 +56,9 @@ struct EntryLine {
     QDateTime valueDate;        // DATE_REGL
     QString journal;            // BANQCAB
     QString means;              // REGLEMT
-    QString kind;               // SITUATION: "P", "R", "E", "D"
-    QString remitted;           // REMIS: "N", or empty where the event leaves it empty
-    QString validated = QStringLiteral("N");   // VALIDE
+    QString kind;               // SITUATION: a line_kind
+    QString remitted;           // REMIS: No, or empty where the event leaves it empty
+    QString validated = No;     // VALIDE
     QDateTime validatedAt;      // DATEVALID, set with VALIDE "O"
     QString bankText;           // BANQCLI
     QString payer;              // PAYEUR
@@ -66,7 +67,7 @@ struct EntryLine {
     QString policy;             // NUM_POLICE
 
     store::Money amount() const { return credit - debit; }
-    QString side() const { return credit > debit ? QStringLiteral("R") : QStringLiteral("D"); }
+    QString side() const { return credit > debit ? line_side::Credit : line_side::Debit; }
 };
 
 // What differs from one line of a group to the next.

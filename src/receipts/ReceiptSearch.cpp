@@ -1,7 +1,8 @@
 #include "receipts/ReceiptSearch.h"
 
-#include "receipts/AccountView.h"
+#include "receipts/AmountSearch.h"
 #include "receipts/Accounts.h"
+#include "receipts/StatusLetters.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 
@@ -15,9 +16,8 @@ using store::Money;
 
 namespace {
 
-// What a settlement can pay: open, not split. The same rule as settlementReceipts().
-const QString OpenReceipts = QStringLiteral(" SITUATION IN ('I', 'A', 'i', 'a')"
-                                            " AND (VALIDE IS NULL OR VALIDE NOT IN ('O', 'o'))");
+// What a settlement can pay: open, not split.
+const QString OpenReceipts = QLatin1Char(' ') + openForSettlementCondition();
 
 const QString FoundColumns = QStringLiteral(
     "SELECT NUM_SERIE, NUM_COMPTE, NUM_POLICE, ECHEANCE, TOT_DEBIT, NET_CLIENT, SITUATION, LIB1, LIB2"
@@ -47,14 +47,11 @@ QList<FoundReceipt> readFound(QSqlQuery &q)
 QList<FoundReceipt> openReceiptsNearAmount(Database &db, Money amount, Money marginPercent)
 {
     const AmountBounds bounds = amountBounds(amount, marginPercent);
-    // A first cut in the engine on the stored doubles, half a unit to spare on each side;
-    // the bounds themselves are applied in Money below.
-    const double slack = 0.00005;
     QSqlQuery q = db.exec(FoundColumns + OpenReceipts + QStringLiteral(" AND TOT_DEBIT BETWEEN ? AND ?"),
-                          {bounds.low.toDouble() - slack, bounds.high.toDouble() + slack});
+                          {bounds.storedLow(), bounds.storedHigh()});
     QList<FoundReceipt> found;
     for (FoundReceipt &r : readFound(q)) {
-        if (r.total < bounds.low || r.total > bounds.high)
+        if (!bounds.contains(r.total))
             continue;
         r.distance = (r.total - amount).abs();
         found << r;

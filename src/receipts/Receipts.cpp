@@ -2,6 +2,8 @@
 
 #include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
+#include "receipts/Deposits.h"
+#include "receipts/StatusLetters.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 
@@ -22,7 +24,7 @@ const QString Clients = QStringLiteral("clients");
 const QString Evenements = QStringLiteral("evenements");
 
 
-bool isYes(const QString &text) { return text.trimmed().compare(QLatin1String("O"), Qt::CaseInsensitive) == 0; }
+bool isYes(const QString &text) { return isLetter(text, Yes); }
 
 QString bookTable(ReceiptBook book)
 {
@@ -215,7 +217,7 @@ ReceiptDefaults proposedReceipt(Database &db, const QString &policy, bool withAm
         v.total = v.remaining;
     }
     v.entrusted = p.entrusted;
-    v.situation = QStringLiteral("I");
+    v.situation = receipt_situation::Unpaid;
     return d;
 }
 
@@ -342,14 +344,17 @@ void deleteReceipt(Database &db, int number)
     const std::optional<ReceiptValues> r = readReceipt(db, number, ReceiptBook::Open);
     if (!r)
         throw refusal(QStringLiteral("La quittance n° %1 est introuvable.").arg(number));
-    const QString situation = r->situation.trimmed().toUpper();
-    if (situation == QLatin1String("R") || situation == QLatin1String("A"))
+    switch (paidOrSplit(r->situation, r->validated, r->paid)) {
+    case PaidOrSplit::Neither:
+        break;
+    case PaidOrSplit::Settled:
         throw refusal(deleteRefusedMessage());
-    if (situation == QLatin1String("V") || !r->paid.isZero())
+    case PaidOrSplit::Paid:
         throw refusal(QStringLiteral("Impossible de supprimer la Quittance n° %1 : elle a été réglée.").arg(number));
-    if (r->isSplit())
+    case PaidOrSplit::Split:
         throw refusal(QStringLiteral("Impossible de supprimer la Quittance n° %1 : elle a été éclatée en comptabilité.")
                           .arg(number));
+    }
     db.exec(QStringLiteral("DELETE FROM compta.COMPTA WHERE NUM_SERIE = ?"), {number});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Suppression qit"), QStringLiteral("COMPTA"),
                    QString::number(number));
@@ -446,14 +451,13 @@ void setLastIssueDate(Database &db, const QString &policy, const QDate &date)
 
 // ---------------------------------------------------------------------------------------
 
+bool hasAvailableDeposits(Database &db, const QString &account) { return !availableDepositList(db, account).empty(); }
+
 Money availableDepositsTotal(Database &db, const QString &account)
 {
     Money total;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT MONTANT FROM compta.ACOMPTES WHERE NUM_COMPTE = ? COLLATE FR"
-                                         " AND SITUATION = 'D'"),
-                          {account.trimmed()});
-    while (q.next())
-        total += moneyOf(q.value(0));
+    for (const DepositRecord &d : availableDepositList(db, account))
+        total += d.amount;
     return total;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipts/Posting.h"
+#include "receipts/StatusLetters.h"
 #include "store/Money.h"
 
 #include <QDate>
@@ -66,7 +67,7 @@ struct ReceiptValues {
     // The row as it was read; a save refuses when another copy changed it meanwhile.
     QString version;
 
-    bool isSplit() const { return validated.trimmed().compare(QLatin1String("O"), Qt::CaseInsensitive) == 0; }
+    bool isSplit() const { return isLetter(validated, Yes); }
 };
 
 // The receipt of that number in that book, or nothing.
@@ -174,6 +175,8 @@ void setLastIssueDate(store::Database &db, const QString &policy, const QDate &d
 // ---------------------------------------------------------------------------------------
 // "Valider" of the dialog
 
+// Whether the client has an available deposit (ACOMPTES in "D"), whatever its amount.
+bool hasAvailableDeposits(store::Database &db, const QString &account);
 // The client's available deposits (ACOMPTES in "D"): their Money total.
 store::Money availableDepositsTotal(store::Database &db, const QString &account);
 // "INFORMATION! Le clients dispose d'un ou plusieurs AComptes pour un montant de 50.00 €"

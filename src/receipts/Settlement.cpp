@@ -1,6 +1,8 @@
 #include "receipts/Settlement.h"
 
 #include "receipts/Accounts.h"
+#include "receipts/Deposits.h"
+#include "receipts/StatusLetters.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
@@ -17,9 +19,9 @@ using store::refusal;
 namespace {
 
 
-bool isLetter(const QString &value, const char *letter)
+SettlementDeposit settlementDepositOf(const DepositRecord &d)
 {
-    return value.trimmed().compare(QLatin1String(letter), Qt::CaseInsensitive) == 0;
+    return {d.number, d.date, d.amount, d.policy, d.bankText, d.situation};
 }
 
 const QString receiptColumns = QStringLiteral(
@@ -37,7 +39,7 @@ SettlementReceipt receiptFromRow(const QSqlQuery &q)
     r.remaining = moneyOf(q.value(6));
     r.situation = q.value(7).toString().trimmed();
     r.choice = q.value(8).toString().trimmed();
-    r.split = isLetter(q.value(9).toString(), "O");
+    r.split = isLetter(q.value(9).toString(), Yes);
     return r;
 }
 
@@ -77,7 +79,8 @@ SettlementRows readRows(Database &db, const SettlementRequest &request)
         const std::optional<SettlementReceipt> r = findSettlementReceipt(db, number);
         if (!r)
             throw refusal(QStringLiteral("La quittance n° %1 est introuvable : rien n'a été enregistré.").arg(number));
-        if (r->split || isLetter(r->situation, "R") || isLetter(r->situation, "V") || isLetter(r->situation, "H"))
+        if (r->split || isLetter(r->situation, receipt_situation::Paid) || isLetter(r->situation, receipt_situation::PaidFuture)
+            || isLetter(r->situation, receipt_situation::ForRecord))
             throw refusal(QStringLiteral("La quittance n° %1 n'est plus à régler (situation « %2 »%3) : rien n'a été "
                                          "enregistré.")
                               .arg(number)
@@ -92,7 +95,7 @@ SettlementRows readRows(Database &db, const SettlementRequest &request)
             throw refusal(QStringLiteral("La quittance n° %1 n'est pas une quittance du client : seules les siennes "
                                          "peuvent recevoir un acompte.")
                               .arg(number));
-        if (r->split || !(isLetter(r->situation, "I") || isLetter(r->situation, "A")))
+        if (!isOpenForSettlement(r->situation, r->split ? QString(Yes) : QString()))
             throw refusal(QStringLiteral("La quittance n° %1 n'est plus à régler (situation « %2 ») : rien n'a été "
                                          "enregistré.")
                               .arg(number)
@@ -103,21 +106,14 @@ SettlementRows readRows(Database &db, const SettlementRequest &request)
     std::sort(rows.shared.begin(), rows.shared.end(), dueBefore);
 
     for (int number : request.deposits) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_COMPTE, DATE_REG, MONTANT, NUM_POLICE, CHQ_BANQ, SITUATION"
-                                             " FROM compta.ACOMPTES WHERE NUM_SERIE = ?"),
-                              {number});
-        if (!q.next())
-            throw refusal(QStringLiteral("Acompte introuvable !"));
-        if (!store::equalsFrench(q.value(0).toString().trimmed(), rows.client.account))
+        const std::optional<DepositRecord> found = findDeposit(db, number);
+        if (!found)
+            throw refusal(depositNotFoundMessage());
+        if (!store::equalsFrench(found->account, rows.client.account))
             throw refusal(QStringLiteral("L'acompte n° %1 n'appartient pas au client.").arg(number));
-        SettlementDeposit d{number,
-                            store::dateFromStorage(q.value(1)),
-                            moneyOf(q.value(2)),
-                            q.value(3).toString(),
-                            q.value(4).toString(),
-                            q.value(5).toString().trimmed()};
-        if (!isLetter(d.situation, "D"))
-            throw refusal(QStringLiteral("L'acompte n° %1 a déjà été utilisé : il n'est plus disponible.").arg(number));
+        if (!found->isAvailable())
+            throw refusal(depositUsedMessage(number));
+        const SettlementDeposit d = settlementDepositOf(*found);
         rows.deposits.push_back(d);
     }
     return rows;
@@ -282,9 +278,9 @@ void applyToReceipt(Database &db, int number, Money amount, const QString &situa
     const Money paid = moneyOf(q.value(1)) + amount;
     const Money net = moneyOf(q.value(2)) - moneyOf(q.value(3));
     q.finish();
-    db.exec(QStringLiteral("UPDATE compta.COMPTA SET NUM_SERIE_PAIEMENT = ?, DATE_REG = ?, CONFIE = 'O', NET_CIE = ?,"
+    db.exec(QStringLiteral("UPDATE compta.COMPTA SET NUM_SERIE_PAIEMENT = ?, DATE_REG = ?, CONFIE = ?, NET_CIE = ?,"
                            " PAYE = ?, NET_CLIENT = ?, SITUATION = ? WHERE NUM_SERIE = ?"),
-            {group, store::storedDateTime(date.startOfDay()), net.toDouble(), paid.toDouble(), (total - paid).toDouble(),
+            {group, store::storedDateTime(date.startOfDay()), QString(Yes), net.toDouble(), paid.toDouble(), (total - paid).toDouble(),
              situation, number});
     db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Modification qit"), QStringLiteral("COMPTA"),
                    QString::number(number));
@@ -311,9 +307,8 @@ std::vector<SettlementReceipt> settlementReceipts(Database &db, const QString &c
     std::vector<SettlementReceipt> list;
     QSqlQuery q = db.exec(QStringLiteral("SELECT ") + receiptColumns
                               + QStringLiteral(" FROM compta.COMPTA WHERE NUM_COMPTE = ? COLLATE FR"
-                                               " AND SITUATION IN ('I', 'A', 'i', 'a')"
-                                               " AND (VALIDE IS NULL OR VALIDE NOT IN ('O', 'o'))"
-                                               " ORDER BY ECHEANCE, NUM_SERIE"),
+                                               " AND ")
+                              + openForSettlementCondition() + QStringLiteral(" ORDER BY ECHEANCE, NUM_SERIE"),
                           {clientAccount.trimmed()});
     while (q.next())
         list.push_back(receiptFromRow(q));
@@ -325,8 +320,8 @@ std::vector<SettlementReceipt> unsplitReceipts(Database &db, const QString &acco
     std::vector<SettlementReceipt> list;
     QSqlQuery q = db.exec(QStringLiteral("SELECT ") + receiptColumns
                               + QStringLiteral(" FROM compta.COMPTA WHERE NUM_COMPTE = ? COLLATE FR"
-                                               " AND (VALIDE IS NULL OR VALIDE NOT IN ('O', 'o'))"
-                                               " ORDER BY ECHEANCE, NUM_SERIE"),
+                                               " AND ")
+                              + unsplitCondition() + QStringLiteral(" ORDER BY ECHEANCE, NUM_SERIE"),
                           {account.trimmed()});
     while (q.next())
         list.push_back(receiptFromRow(q));
@@ -342,23 +337,25 @@ std::optional<SettlementReceipt> findSettlementReceipt(Database &db, int number)
     return receiptFromRow(q);
 }
 
+QString defaultSettlementRemark(int clientNumber, const QString &nom, const QString &prenom)
+{
+    QStringList parts{QString::number(clientNumber), nom.trimmed(), prenom.trimmed()};
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
+}
+
 std::vector<SettlementDeposit> availableDeposits(Database &db, const QString &clientAccount)
 {
     std::vector<SettlementDeposit> list;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_SERIE, DATE_REG, MONTANT, NUM_POLICE, CHQ_BANQ, SITUATION"
-                                         " FROM compta.ACOMPTES WHERE NUM_COMPTE = ? COLLATE FR AND SITUATION IN ('D', 'd')"
-                                         " ORDER BY DATE_REG DESC, NUM_SERIE DESC"),
-                          {clientAccount.trimmed()});
-    while (q.next())
-        list.push_back({q.value(0).toInt(), store::dateFromStorage(q.value(1)), moneyOf(q.value(2)), q.value(3).toString(),
-                        q.value(4).toString(), q.value(5).toString().trimmed()});
+    for (const DepositRecord &d : availableDepositList(db, clientAccount))
+        list.push_back(settlementDepositOf(d));
     return list;
 }
 
 void setSettlementChoice(Database &db, int receiptNumber, const QString &choice)
 {
     requireAccountingWrite();
-    if (!choice.isEmpty() && choice != QLatin1String("R") && choice != QLatin1String("A"))
+    if (!choice.isEmpty() && choice != receipt_situation::Paid && choice != receipt_situation::DepositShare)
         throw refusal(QStringLiteral("Choix de règlement inconnu : « %1 » (R, A ou rien).").arg(choice));
     store::Transaction tx(db, {QStringLiteral("compta"), QStringLiteral("evenements")});
     markChoice(db, receiptNumber, choice);
@@ -382,7 +379,7 @@ int latestUnsplitReceiptOfPolicy(Database &db, const QString &policy)
     bool any = false;
     while (q.next()) {
         any = true;
-        if (!isLetter(q.value(1).toString(), "O"))
+        if (!isLetter(q.value(1).toString(), Yes))
             return q.value(0).toInt();
     }
     if (any)
@@ -486,7 +483,8 @@ SettlementOutcome settle(Database &db, const SettlementRequest &request, const P
         q.difference = figures.difference;
         return asking(q);
     }
-    const QString situation = future && *request.answers.futureAsV ? QStringLiteral("V") : QStringLiteral("R");
+    const QString situation =
+        future && *request.answers.futureAsV ? QString(receipt_situation::PaidFuture) : QString(receipt_situation::Paid);
 
     const QString journal = request.journal.trimmed();
     if (journal.isEmpty() || !accountExists(db, journal))
@@ -526,9 +524,9 @@ SettlementOutcome settle(Database &db, const SettlementRequest &request, const P
     SettlementResult result;
     result.situation = situation;
     for (const SettlementReceipt &r : rows.paid)
-        markChoice(db, r.number, QStringLiteral("R"));
+        markChoice(db, r.number, receipt_situation::Paid);
     for (const SettlementReceipt &r : rows.shared)
-        markChoice(db, r.number, QStringLiteral("A"));
+        markChoice(db, r.number, receipt_situation::DepositShare);
 
     // The payment, on the journal and the client's account.
     QList<int> covered;
@@ -567,7 +565,7 @@ SettlementOutcome settle(Database &db, const SettlementRequest &request, const P
         break;
     case Plan::Shares:
         for (size_t i = 0; i < rows.shared.size(); ++i) {
-            applyToReceipt(db, rows.shared[i].number, figures.shares[i], QStringLiteral("A"), group, request.date);
+            applyToReceipt(db, rows.shared[i].number, figures.shares[i], receipt_situation::DepositShare, group, request.date);
             result.sharedReceipts << rows.shared[i].number;
         }
         break;
@@ -583,15 +581,8 @@ SettlementOutcome settle(Database &db, const SettlementRequest &request, const P
         result.paidReceipts << r.number;
     }
 
-    for (const SettlementDeposit &dep : rows.deposits) {
-        if (db.execCount(QStringLiteral("UPDATE compta.ACOMPTES SET SITUATION = 'R' WHERE NUM_SERIE = ? AND SITUATION IN "
-                                        "('D', 'd')"),
-                         {dep.number})
-            != 1)
-            throw refusal(QStringLiteral("L'acompte n° %1 a déjà été utilisé : rien n'a été enregistré.").arg(dep.number));
-        db.recordEvent(QStringLiteral("ACompta"), QStringLiteral("Modification d'un Acompte"), QStringLiteral("ACOMPTES"),
-                       QString::number(dep.number));
-    }
+    for (const SettlementDeposit &dep : rows.deposits)
+        markDepositUsed(db, dep.number);
     tx.commit();
 
     SettlementOutcome outcome;

@@ -57,6 +57,11 @@ std::vector<SettlementReceipt> settlementReceipts(store::Database &db, const QSt
 // The receipts of an account that are not split, any situation (the other clients' list).
 std::vector<SettlementReceipt> unsplitReceipts(store::Database &db, const QString &account);
 std::optional<SettlementReceipt> findSettlementReceipt(store::Database &db, int number);
+// The remark ("Obs.") a settlement proposes, on the screen, from `ardo-admin settle` and
+// in the demo: the client's number, name and first name, separated by blanks
+// ("12 DUPONT Jean"); an empty name or first name leaves no blank of its own.
+QString defaultSettlementRemark(int clientNumber, const QString &nom, const QString &prenom);
+
 // The client's available deposits ("D"), latest first.
 std::vector<SettlementDeposit> availableDeposits(store::Database &db, const QString &clientAccount);
 

@@ -3,6 +3,7 @@
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
+#include "store/RowGuard.h"
 #include "store/Table.h"
 
 #include <QSqlQuery>
@@ -124,16 +125,33 @@ QString storedCode(store::Database &db, CodeList list, const QString &typed)
     return storedCode(db, v.database, v.table, typed);
 }
 
-bool pickerMayWrite(const firm::CurrentUser &user, int activeMode, const QString &targetDatabase)
+bool pickerMayWrite(const firm::CurrentUser &user, firm::ActiveMode activeMode, const QString &targetDatabase)
 {
     static const QStringList clientDatabases{QStringLiteral("clients"), QStringLiteral("famille"),
                                              QStringLiteral("banques")};
     static const QStringList policyDatabases{QStringLiteral("polices"), QStringLiteral("sinistres")};
     const QString database = targetDatabase.toLower();
-    // Modes: 1 clients, 2 policies, 3 claims, 4 family, 5 relations, 6 banks, 7 links.
-    const bool clientSide = activeMode == 1 || (activeMode >= 4 && activeMode <= 7)
-                            || clientDatabases.contains(database);
-    const bool policySide = activeMode == 2 || activeMode == 3 || policyDatabases.contains(database);
+    using firm::ActiveMode;
+    bool clientMode = false;
+    bool policyMode = false;
+    switch (activeMode) {
+    case ActiveMode::Clients:
+    case ActiveMode::Family:
+    case ActiveMode::Relations:
+    case ActiveMode::Banks:
+    case ActiveMode::Links:
+        clientMode = true;
+        break;
+    case ActiveMode::Policies:
+    case ActiveMode::Claims:
+        policyMode = true;
+        break;
+    case ActiveMode::None:
+    case ActiveMode::Actions:
+        break;
+    }
+    const bool clientSide = clientMode || clientDatabases.contains(database);
+    const bool policySide = policyMode || policyDatabases.contains(database);
     if (clientSide && !user.canWriteClients())
         return false;
     if (policySide && !user.canWritePolicies())
@@ -312,6 +330,57 @@ bool mayMaintainLists(const firm::CurrentUser &user) { return user.administrator
 QString listsRefusedMessage()
 {
     return QStringLiteral("Seul un administrateur peut modifier les listes et codes.");
+}
+
+namespace {
+
+QList<CodeAndLabel> codesAndLabels(store::Database &db, const QString &statement, bool skipEmptyCodes)
+{
+    QList<CodeAndLabel> list;
+    QSqlQuery q = db.exec(statement);
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        if (skipEmptyCodes && code.trimmed().isEmpty())
+            continue;
+        list.append({code, q.value(1).toString()});
+    }
+    return list;
+}
+
+}  // namespace
+
+QList<CodeAndLabel> productFamilies(store::Database &db)
+{
+    return codesAndLabels(db, QStringLiteral("SELECT CODE, LIBELLE FROM codes_cab.FAMILLE_PRODUITS ORDER BY CODE COLLATE FR"),
+                          true);
+}
+
+QList<CodeAndLabel> guaranteeList(store::Database &db)
+{
+    return codesAndLabels(
+        db, QStringLiteral("SELECT CODE, LIBELLE FROM codes.LISTE_GARANTIES ORDER BY ORDRE DESC, CODE COLLATE FR"), true);
+}
+
+QList<CodeAndLabel> companyList(store::Database &db)
+{
+    return codesAndLabels(db, QStringLiteral("SELECT CODE, LIBELLE FROM codes_cab.CIES ORDER BY CODE COLLATE FR"), false);
+}
+
+void discardUntouchedRows(store::Table &table, const QHash<qint64, QVector<QVariant>> &insertedRows)
+{
+    if (insertedRows.isEmpty())
+        return;
+    store::Database &db = table.database();
+    const store::TableDef &def = table.def();
+    store::Transaction tx(db, {table.databaseName()});
+    for (auto it = insertedRows.cbegin(); it != insertedRows.cend(); ++it) {
+        // Removed only when every field still holds what the row was inserted with.
+        QVariantList stored;
+        for (size_t i = 0; i < def.fields.size(); ++i)
+            stored << store::Database::toStorage(def.fields[i], it.value().at(int(i)));
+        store::deleteIfUnchanged(db, def, table.qualifiedName(), it.key(), stored);
+    }
+    tx.commit();
 }
 
 }  // namespace reference

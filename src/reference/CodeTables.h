@@ -2,8 +2,11 @@
 
 #include "firm/Session.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
+#include <QVariant>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -79,7 +82,7 @@ QString storedCode(store::Database &db, CodeList list, const QString &typed);
 // access "Total", in the policy and claim modes policies access "Total"; elsewhere it is
 // open. Whatever the mode, a field of the client databases still needs clients "Total"
 // and one of the policy databases policies "Total".
-bool pickerMayWrite(const firm::CurrentUser &user, int activeMode, const QString &targetDatabase);
+bool pickerMayWrite(const firm::CurrentUser &user, firm::ActiveMode activeMode, const QString &targetDatabase);
 bool pickerMayWrite(const store::Table &target);   // the session's user and mode
 
 // Writes a picked code (and for products the product's label) into the current row of
@@ -122,6 +125,24 @@ std::optional<FirmInfo> firmInfo(store::Database &db);
 // transaction (it joins the caller's when there is one). Refuses an empty new code.
 // Returns the number of rows changed.
 int carryCompanyCode(store::Database &db, const QString &oldCode, const QString &newCode);
+
+// A code with its label, as list boxes and combo boxes show them.
+struct CodeAndLabel {
+    QString code;
+    QString label;          // LIBELLE
+};
+// The product families (codes_cab.FAMILLE_PRODUITS) by code, and the guarantees of the
+// guarantee list (codes.LISTE_GARANTIES) by ORDRE descending, then code: rows with an
+// empty CODE are left out. The companies (codes_cab.CIES) by code, every row.
+QList<CodeAndLabel> productFamilies(store::Database &db);
+QList<CodeAndLabel> guaranteeList(store::Database &db);
+QList<CodeAndLabel> companyList(store::Database &db);
+
+// The rows a list inserted (row id -> every field's value as inserted) and that the user
+// left as they were: deleted again, in one transaction, each only while it still holds
+// the values it was inserted with (a row filled in meanwhile, here or on another
+// workstation, stays).
+void discardUntouchedRows(store::Table &table, const QHash<qint64, QVector<QVariant>> &insertedRows);
 
 // Makes a code list cursor refuse, before posting, a CODE that another row of the table
 // already has (compared without regard to case), with a French message. For PARAMETRES

@@ -122,7 +122,7 @@ Startup::Outcome Startup::run()
     if (!initialiseEngine())
         return end(1);
 
-    firm::session().activeMode = 0;
+    firm::session().activeMode = firm::ActiveMode::None;
     firm::session().maintenanceInProgress = false;
     m_ui.createMainWindow(*m_db);
     // A settings file that could not be read ends the program here, once the data root
@@ -168,7 +168,7 @@ Startup::Outcome Startup::run()
     m_shutdown = std::make_unique<Shutdown>(m_ui, *m_db, *m_modules,
                                             [this](const QString &text) { trace(text); });
 
-    firm::session().activeMode = 1;
+    firm::session().activeMode = firm::ActiveMode::Clients;
     if (!openTables()) {
         m_ui.hideSplash();
         return end(1);

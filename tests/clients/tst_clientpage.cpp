@@ -160,7 +160,7 @@ private Q_SLOTS:
 
     void theClientWindowIsInFrontOnceShown()
     {
-        QCOMPARE(firm::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Clients);
         QCOMPARE(window().pages()->currentWidget(), &page());
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
         QCOMPARE(checkedSortEntries(), QStringList{QStringLiteral("N° client")});
@@ -180,13 +180,13 @@ private Q_SLOTS:
         QCOMPARE(current(), 5);
         QCOMPARE(clients().orderFields(), QStringList{QStringLiteral("VILLE")});
         QCOMPARE(window().searchEdit()->text(), QStringLiteral("dub"));
-        QCOMPARE(firm::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Clients);
     }
 
     void theCaptionFollowsThePageInFront()
     {
         window().action(QStringLiteral("ButtonPolices"))->trigger();
-        QCOMPARE(firm::session().activeMode, 2);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Policies);
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Polices]"));
         QCOMPARE(window().pages()->currentWidget()->objectName(), QStringLiteral("MDIChildPolices"));
         QCOMPARE(window().searchFieldBox()->currentText(), QStringLiteral("N° police"));
@@ -227,7 +227,7 @@ private Q_SLOTS:
                 box->close();
         });
         window().action(QStringLiteral("ButtonPolices"))->trigger();
-        QCOMPARE(firm::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Clients);
         QCOMPARE(window().windowTitle(), QStringLiteral("Ardane - [Clients]"));
     }
 

@@ -434,7 +434,7 @@ void TestJournalEntries::searchByAmountWithinTheMargin()
         ledger::enterEntry(b.db, entry(Bank, ClientA, "R", a));
     ledger::enterEntry(b.db, entry(Bank, ClientB, "D", "99"));
     ledger::enterEntry(b.db, entry(Cash, ClientA, "R", "100"));   // another journal
-    QCOMPARE(amounts(ledger::findByAmount(b.db, QString::fromLatin1(Bank), *store::Money::parse(amount), margin)), found);
+    QCOMPARE(amounts(ledger::findByAmount(b.db, QString::fromLatin1(Bank), *store::Money::parse(amount), store::Money::fromDouble(margin))), found);
 }
 
 // ---------------------------------------------------------------------------------------

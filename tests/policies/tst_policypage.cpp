@@ -101,7 +101,7 @@ private:
     {
         QVERIFY(m_clients->clients().locate(QStringLiteral("NUM_CLIENT"), client));
         window().action(QStringLiteral("ButtonPolices"))->trigger();
-        QCOMPARE(firm::session().activeMode, 2);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Policies);
     }
 
 private Q_SLOTS:
@@ -169,9 +169,9 @@ private Q_SLOTS:
     // What a double click in the list of policies without receipt does.
     void showPolicyBringsThePolicyWindowOnThatPolicy()
     {
-        QCOMPARE(firm::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Clients);
         window().showPolicy(QStringLiteral("AN00003"));
-        QCOMPARE(firm::session().activeMode, 2);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Policies);
         QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00003"));
         QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("LEROY"));
     }
@@ -181,7 +181,7 @@ private Q_SLOTS:
         showPoliciesOf(2);
         window().onChangeUser = [] { logIn(AccessLevel::None); };
         window().action(QStringLiteral("ButtonChgtUtil"))->trigger();
-        QCOMPARE(firm::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Clients);
         QCOMPARE(window().pages()->currentWidget(), static_cast<QWidget *>(window().clientsChild()));
         QCOMPARE(m_clients->clients().integer(QStringLiteral("NUM_CLIENT")), 2);
     }

@@ -5,6 +5,7 @@
 #include "receipts/BooksFixture.h"
 #include "receipts/Deposits.h"
 #include "receipts/Posting.h"
+#include "receipts/Receipts.h"
 #include "receipts/ui/DepositDlg.h"
 #include "support/ModalAnswers.h"
 
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void transfer_data();
     void transfer();
     void availableDepositCannotBeDeletedAlone();
+    void depositUsedMeanwhileIsRefused_data();
+    void depositUsedMeanwhileIsRefused();
+    void markingUsedChangesOnlyAnAvailableDeposit();
 };
 
 void TestDeposits::newDepositByChequeIsPostedAndListed()
@@ -245,6 +249,77 @@ void TestDeposits::availableDepositCannotBeDeletedAlone()
     }
     QVERIFY(!receipts::findDeposit(b.db, used));
     QVERIFY(receipts::findDeposit(b.db, available));
+}
+
+// Another workstation used the deposit after this one read it: every event that would
+// use it again refuses with the same message and writes nothing.
+void TestDeposits::depositUsedMeanwhileIsRefused_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("refund") << "refund" << "50";
+    QTest::newRow("write-off") << "write-off" << "50";
+    QTest::newRow("write-off of 0.00") << "write-off" << "0";
+    QTest::newRow("transfer") << "transfer" << "50";
+}
+
+void TestDeposits::depositUsedMeanwhileIsRefused()
+{
+    QFETCH(QString, event);
+    QFETCH(QString, amount);
+    Books b;
+    int n = 0;
+    if (amount == QLatin1String("0")) {
+        b.sql("INSERT INTO compta.ACOMPTES (NUM_COMPTE, DATE_REG, MONTANT, SITUATION) VALUES (?, '2024-03-10', 0, 'D')",
+              {QString::fromLatin1(ClientA)});
+        n = b.db.scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.ACOMPTES")).toInt();
+    } else
+        n = deposit(b, amount.toLatin1().constData());
+    b.sql("UPDATE compta.ACOMPTES SET SITUATION = 'R' WHERE NUM_SERIE = ?", {n});
+    const QStringList before = b.snapshot();
+    const QString refusal = support::refusalOf([&] {
+        if (event == QLatin1String("refund"))
+            receipts::refundDeposit(b.db, n, QString::fromLatin1(Bank2));
+        else if (event == QLatin1String("write-off"))
+            receipts::writeOffAvailableDeposit(b.db, n);
+        else
+            receipts::transferDeposit(b.db, n, 2);
+    });
+    QCOMPARE(refusal, QStringLiteral("L'acompte n° %1 a déjà été utilisé : il n'est plus disponible.").arg(n));
+    QCOMPARE(b.snapshot(), before);
+}
+
+void TestDeposits::markingUsedChangesOnlyAnAvailableDeposit()
+{
+    Books b;
+    const int available = deposit(b, "50");
+    const int lowerCase = deposit(b, "20", "d");
+    const auto markInOneEvent = [&](int number) {
+        return support::refusalOf([&] {
+            store::Transaction tx(b.db, {QStringLiteral("compta"), QStringLiteral("evenements")});
+            receipts::markDepositUsed(b.db, number);
+            tx.commit();
+        });
+    };
+    const auto events = [&] {
+        return b.db.scalar(QStringLiteral("SELECT COUNT(*) FROM evenements.EVENEMENTS WHERE NOM_TABLE = 'ACOMPTES'"))
+            .toInt();
+    };
+    const int eventsBefore = events();
+    QVERIFY(receipts::hasAvailableDeposits(b.db, QString::fromLatin1(ClientA)));
+    QCOMPARE(receipts::availableDepositsTotal(b.db, QString::fromLatin1(ClientA)), eur("70"));
+    QCOMPARE(markInOneEvent(available), QStringLiteral("(accepté)"));
+    QCOMPARE(situationOf(b, available), QStringLiteral("R"));
+    QCOMPARE(markInOneEvent(lowerCase), QStringLiteral("(accepté)"));
+    QCOMPARE(situationOf(b, lowerCase), QStringLiteral("R"));
+    QCOMPARE(events(), eventsBefore + 2);
+    QVERIFY(!receipts::hasAvailableDeposits(b.db, QString::fromLatin1(ClientA)));
+
+    // Used already, or gone: refused, the event journal unchanged.
+    QCOMPARE(markInOneEvent(available),
+             QStringLiteral("L'acompte n° %1 a déjà été utilisé : il n'est plus disponible.").arg(available));
+    QCOMPARE(markInOneEvent(4242), QStringLiteral("L'acompte n° 4242 a déjà été utilisé : il n'est plus disponible."));
+    QCOMPARE(events(), eventsBefore + 2);
 }
 
 QTEST_MAIN(TestDeposits)

@@ -651,10 +651,9 @@ void TestPosting::depositRefusals()
     const QStringList before = b.snapshot();
     QCOMPARE(refusalOf([&] { receipts::transferDeposit(b.db, negative, 2); }),
              QStringLiteral("Acompte négatif, transfert impossible !"));
-    QCOMPARE(refusalOf([&] { receipts::transferDeposit(b.db, used, 2); }),
-             QStringLiteral("Cet acompte a déjà été utilisé : il n'est plus disponible."));
-    QCOMPARE(refusalOf([&] { receipts::refundDeposit(b.db, used, QString::fromLatin1(Bank)); }),
-             QStringLiteral("Cet acompte a déjà été utilisé : il n'est plus disponible."));
+    const QString usedMessage = QStringLiteral("L'acompte n° %1 a déjà été utilisé : il n'est plus disponible.").arg(used);
+    QCOMPARE(refusalOf([&] { receipts::transferDeposit(b.db, used, 2); }), usedMessage);
+    QCOMPARE(refusalOf([&] { receipts::refundDeposit(b.db, used, QString::fromLatin1(Bank)); }), usedMessage);
     const int available = deposit(b, 1, "40");
     const QStringList withAvailable = b.snapshot();
     QCOMPARE(refusalOf([&] { receipts::transferDeposit(b.db, available, 99); }), QStringLiteral("Client n°99 non trouvé !"));

@@ -126,6 +126,8 @@ private Q_SLOTS:
     void cancelledAccountCreationWritesNothing();
     void failureWhileWritingLeavesNothing();
     void figuresFollowTheScreen();
+    void defaultRemarkNamesTheClient_data();
+    void defaultRemarkNamesTheClient();
 };
 
 // Tolerance 1.00 unless the row says otherwise. `receipts`: client A's receipts with their
@@ -505,6 +507,26 @@ void TestSettlement::figuresFollowTheScreen()
     request.sharedReceipts.clear();
     // A pay-out alone is not a settlement.
     QVERIFY(!receipts::computeSettlement(b.db, request).canValidate);
+}
+
+void TestSettlement::defaultRemarkNamesTheClient_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("prenom");
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("number, name, first name") << 12 << "DUPONT" << "Jean" << "12 DUPONT Jean";
+    QTest::newRow("no first name, no trailing blank") << 7 << "SCI LES ORMES" << "" << "7 SCI LES ORMES";
+    QTest::newRow("blanks around the names dropped") << 3 << " MARTIN  " << " Anne" << "3 MARTIN Anne";
+}
+
+void TestSettlement::defaultRemarkNamesTheClient()
+{
+    QFETCH(int, number);
+    QFETCH(QString, nom);
+    QFETCH(QString, prenom);
+    QFETCH(QString, remark);
+    QCOMPARE(receipts::defaultSettlementRemark(number, nom, prenom), remark);
 }
 
 QTEST_GUILESS_MAIN(TestSettlement)

@@ -54,7 +54,7 @@ void setUser(int mode, AccessLevel clients, AccessLevel policies)
     s.currentUser.userName = QStringLiteral("Martine");
     s.currentUser.clients = clients;
     s.currentUser.policies = policies;
-    s.activeMode = mode;
+    s.activeMode = firm::ActiveMode(mode);
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ private Q_SLOTS:
         m_permit.reset();
         m_policy.reset();
         m_firm.reset();
-        firm::session().activeMode = 0;
+        firm::session().activeMode = firm::ActiveMode::None;
     }
 
     void opensOnTheCurrentCodeWhateverItsCase_data()

@@ -311,7 +311,65 @@ private Q_SLOTS:
         firm::CurrentUser user;
         user.clients = AccessLevel(clients);
         user.policies = AccessLevel(policies);
-        QCOMPARE(reference::pickerMayWrite(user, mode, database), allowed);
+        QCOMPARE(reference::pickerMayWrite(user, firm::ActiveMode(mode), database), allowed);
+    }
+
+    void listBoxesReadCodesWithTheirLabels()
+    {
+        db().exec(QStringLiteral("DELETE FROM codes_cab.FAMILLE_PRODUITS"));
+        db().exec(QStringLiteral("DELETE FROM codes.LISTE_GARANTIES"));
+        db().exec(QStringLiteral("DELETE FROM codes_cab.CIES"));
+        const char *const families[][2] = {{"MRH", "Habitation"}, {"AUTO", "Automobile"}, {"", "Sans code"}};
+        for (const auto &f : families)
+            db().exec(QStringLiteral("INSERT INTO codes_cab.FAMILLE_PRODUITS (CODE, LIBELLE) VALUES (?, ?)"),
+                      {QString::fromUtf8(f[0]), QString::fromUtf8(f[1])});
+        const struct {
+            const char *code;
+            const char *label;
+            int order;
+        } guarantees[] = {{"VOL", "Vol", 1}, {"BDG", "Bris de glace", 5}, {"INC", "Incendie", 5}, {" ", "Blanc", 9}};
+        for (const auto &g : guarantees)
+            db().exec(QStringLiteral("INSERT INTO codes.LISTE_GARANTIES (CODE, LIBELLE, ORDRE) VALUES (?, ?, ?)"),
+                      {QString::fromUtf8(g.code), QString::fromUtf8(g.label), g.order});
+        for (const char *code : {"MMA", "AXA", ""})
+            db().exec(QStringLiteral("INSERT INTO codes_cab.CIES (CODE, LIBELLE) VALUES (?, ?)"),
+                      {QString::fromUtf8(code), QStringLiteral("Cie %1").arg(QString::fromUtf8(code))});
+
+        const auto texts = [](const QList<reference::CodeAndLabel> &list) {
+            QStringList t;
+            for (const reference::CodeAndLabel &c : list)
+                t << c.code + QLatin1Char('=') + c.label;
+            return t;
+        };
+        QCOMPARE(texts(reference::productFamilies(db())), (QStringList{"AUTO=Automobile", "MRH=Habitation"}));
+        QCOMPARE(texts(reference::guaranteeList(db())), (QStringList{"BDG=Bris de glace", "INC=Incendie", "VOL=Vol"}));
+        QCOMPARE(texts(reference::companyList(db())), (QStringList{"=Cie ", "AXA=Cie AXA", "MMA=Cie MMA"}));
+    }
+
+    // Rows a list inserted and the user left as they were go; a row changed meanwhile
+    // (here by another copy of the program) stays, and so does every other row.
+    void untouchedInsertedRowsAreDiscardedChangedOnesStay()
+    {
+        db().exec(QStringLiteral("DELETE FROM codes_cab.FAMILLE_PRODUITS"));
+        db().exec(QStringLiteral("INSERT INTO codes_cab.FAMILLE_PRODUITS (CODE, LIBELLE) VALUES ('MRH', 'Habitation')"));
+        store::Table families(db(), QStringLiteral("codes_cab"), QStringLiteral("FAMILLE_PRODUITS"));
+        families.open();
+        QHash<qint64, QVector<QVariant>> inserted;
+        for (const char *code : {"NEW1", "NEW2"}) {
+            families.insert();
+            families.setValue(QStringLiteral("CODE"), QString::fromUtf8(code));
+            families.post();
+            QVector<QVariant> values;
+            for (const store::FieldDef &f : families.def().fields)
+                values << families.value(f.name);
+            inserted.insert(families.bookmark(), values);
+        }
+        std::unique_ptr<store::Database> other = m_firm->openAnother();
+        other->exec(QStringLiteral("UPDATE codes_cab.FAMILLE_PRODUITS SET LIBELLE = 'Nouveau' WHERE CODE = 'NEW2'"));
+
+        reference::discardUntouchedRows(families, inserted);
+        QCOMPARE(column(db(), QStringLiteral("SELECT CODE FROM codes_cab.FAMILLE_PRODUITS ORDER BY CODE")),
+                 (QStringList{"MRH", "NEW2"}));
     }
 
     void firmIdentityIsTheDeliveredRow()

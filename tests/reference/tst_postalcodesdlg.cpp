@@ -86,7 +86,7 @@ void setClientsAccess(AccessLevel level)
     s.currentUser = TestFirm::everyRight();
     s.currentUser.userName = QStringLiteral("Martine");
     s.currentUser.clients = level;
-    s.activeMode = 1;
+    s.activeMode = firm::ActiveMode::Clients;
 }
 
 }  // namespace

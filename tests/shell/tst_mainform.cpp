@@ -444,8 +444,8 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         QFETCH(QString, caption);
         TMainFormArdo &w = window();
-        const int before = firm::session().activeMode;
-        firm::session().activeMode = mode;
+        const firm::ActiveMode before = firm::session().activeMode;
+        firm::session().activeMode = firm::ActiveMode(mode);
         Q_EMIT w.menu(QStringLiteral("Archives"))->aboutToShow();
         firm::session().activeMode = before;
         QAction *archive = w.action(QStringLiteral("archiveCurrent"));

@@ -409,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(firm::session().cashAccountNumber, QStringLiteral("53000000"));
         QCOMPARE(firm::session().odJournalCode, QStringLiteral("ODJOURNA"));
         QCOMPARE(firm::session().salesJournalCode, QStringLiteral("VENTEJOU"));
-        QCOMPARE(firm::session().activeMode, 1);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Clients);
         QVERIFY(!firm::session().maintenanceInProgress);
         QVERIFY(modules->postalCodes().count() > 0);
         QCOMPARE(startup.database()->userName(), QStringLiteral("ADMIN"));

@@ -58,7 +58,7 @@ TMDIChildClients::TMDIChildClients(clients::TDataModuleClients &module, QWidget 
     : TMDIChild(QStringLiteral("Clients"), parent), m_module(module)
 {
     setObjectName(QStringLiteral("MDIChildClients"));
-    setMode(1);
+    setMode(firm::ActiveMode::Clients);
     setMainTable(&module.clients());
     searchFields = {QStringLiteral("Nom client"), QStringLiteral("N° client"), QStringLiteral("N° police"),
                     QStringLiteral("Risque")};

@@ -5,6 +5,8 @@
 #include "firm/Session.h"
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/Accounts.h"
+#include "receipts/AmountSearch.h"
+#include "receipts/StatusLetters.h"
 #include "store/Database.h"
 
 #include <QButtonGroup>
@@ -61,7 +63,7 @@ void fillLineRow(QTableWidget *grid, int row, const JournalLine &l, bool withDis
                             l.code,
                             l.debit.isZero() ? QString() : amountText(l.debit),
                             l.credit.isZero() ? QString() : amountText(l.credit),
-                            l.validated ? QStringLiteral("O") : QStringLiteral("N")};
+                            l.validated ? receipts::Yes : receipts::No};
     for (int c = 0; c < cells.size(); ++c)
         grid->setItem(row, c, new QTableWidgetItem(cells.at(c)));
     if (withDistance)
@@ -170,8 +172,7 @@ TRechEcrJBDlg::TRechEcrJBDlg(store::Database &db, const QString &journal, QWidge
         accept();
     });
 
-    const double margin = firm::readUserOptions(m_db, firm::session().currentUser.userNumber).amountSearchMargin;
-    m_margin->setText(QString::number(margin, 'f', 2));
+    m_margin->setText(receipts::amountSearchMargin(m_db, firm::session().currentUser.userNumber).toString(2));
 }
 
 void TRechEcrJBDlg::setMode(Mode mode)
@@ -230,14 +231,13 @@ void TRechEcrJBDlg::search()
     }
     case Mode::Amount: {
         const std::optional<Money> amount = Money::parse(m_amount->text());
-        bool marginOk = false;
-        const double margin = m_margin->text().trimmed().toDouble(&marginOk);
-        if (!amount || !marginOk) {
+        const std::optional<Money> margin = Money::parse(m_margin->text());
+        if (!amount || !margin) {
             showError(this, QStringLiteral("Montant non valide"));
             return;
         }
         m_order = JournalOrder::ValueDateDesc;
-        showResults(findByAmount(m_db, m_journal, *amount, margin), true);
+        showResults(findByAmount(m_db, m_journal, *amount, *margin), true);
         return;
     }
     }
@@ -245,11 +245,9 @@ void TRechEcrJBDlg::search()
 
 void TRechEcrJBDlg::done(int result)
 {
-    bool ok = false;
-    const double margin = m_margin->text().trimmed().toDouble(&ok);
-    if (ok) {
+    if (const std::optional<Money> margin = Money::parse(m_margin->text())) {
         try {
-            firm::setAmountSearchMargin(m_db, firm::session().currentUser.userNumber, margin);
+            receipts::saveAmountSearchMargin(m_db, firm::session().currentUser.userNumber, *margin);
         } catch (const store::StoreError &) {
             // The margin is only the user's preference: not keeping it never stops the
             // dialog from closing.
@@ -514,7 +512,7 @@ void TJournalBanqueDlg::startNewEntry()
     m_state = State::NewLine;
     m_firstLine.reset();
     clearDetail();
-    m_side->setText(QStringLiteral("D"));
+    m_side->setText(receipts::line_side::Debit);
     m_valueDate->setText(dateText(QDateTime::currentDateTime()));
     m_enteredLabel->setText(dateText(QDateTime::currentDateTime()));
     setEditing(true);
@@ -620,7 +618,7 @@ void TJournalBanqueDlg::validate()
                 showError(this, QStringLiteral("Le montant de l'écriture doit être supérieur à zéro."));
                 return;
             }
-            if (in.side != QLatin1String("D") && in.side != QLatin1String("R")) {
+            if (in.side != receipts::line_side::Debit && in.side != receipts::line_side::Credit) {
                 showError(this, QStringLiteral("Le sens de l'écriture doit être « D » (débit) ou « R » (recette)."));
                 return;
             }
@@ -635,7 +633,7 @@ void TJournalBanqueDlg::validate()
             for (QLineEdit *e : {m_account, m_nom, m_prenom, m_obs})
                 e->clear();
             m_checkedAccount.clear();
-            m_side->setText(in.side == QLatin1String("D") ? QStringLiteral("R") : QStringLiteral("D"));
+            m_side->setText(in.side == receipts::line_side::Debit ? receipts::line_side::Credit : receipts::line_side::Debit);
             m_account->setFocus();
             return;
         }

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace policies::ui {
@@ -42,27 +41,16 @@ TGarDefFamProdDlg::TGarDefFamProdDlg(store::Database &db, QWidget *parent)
 
     m_families = new QListWidget(this);
     m_families->setObjectName(QStringLiteral("ListeFamilles"));
-    QSqlQuery families =
-        db.exec(QStringLiteral("SELECT CODE, LIBELLE FROM codes_cab.FAMILLE_PRODUITS ORDER BY CODE COLLATE FR"));
-    while (families.next()) {
-        const QString code = families.value(0).toString();
-        if (code.trimmed().isEmpty())
-            continue;
-        auto *item = new QListWidgetItem(itemText(families.value(1).toString(), code), m_families);
-        item->setData(Qt::UserRole, code);
+    for (const reference::CodeAndLabel &family : reference::productFamilies(db)) {
+        auto *item = new QListWidgetItem(itemText(family.label, family.code), m_families);
+        item->setData(Qt::UserRole, family.code);
     }
-    families.finish();
 
     m_guarantees = new QListWidget(this);
     m_guarantees->setObjectName(QStringLiteral("ListeGaranties"));
-    QSqlQuery guarantees = db.exec(
-        QStringLiteral("SELECT CODE, LIBELLE FROM codes.LISTE_GARANTIES ORDER BY ORDRE DESC, CODE COLLATE FR"));
-    while (guarantees.next()) {
-        const QString code = guarantees.value(0).toString();
-        if (code.trimmed().isEmpty())
-            continue;
-        auto *item = new QListWidgetItem(itemText(guarantees.value(1).toString(), code), m_guarantees);
-        item->setData(Qt::UserRole, code);
+    for (const reference::CodeAndLabel &guarantee : reference::guaranteeList(db)) {
+        auto *item = new QListWidgetItem(itemText(guarantee.label, guarantee.code), m_guarantees);
+        item->setData(Qt::UserRole, guarantee.code);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }

@@ -36,15 +36,6 @@ bool askYesNo(const QString &question, NeoDlgType type)
 
 using controls::InputQuery;
 
-int clientOfPolicy(store::Database &db, const QString &number)
-{
-    const QVariant client = db.scalar(
-        QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE NUM_POLICE = ? COLLATE FR LIMIT 1"),
-        {number.trimmed()});
-    if (!client.isValid() || client.isNull())
-        throw store::refusal(QStringLiteral("Aucune police n'est sélectionnée."));
-    return client.toInt();
-}
 
 }  // namespace
 

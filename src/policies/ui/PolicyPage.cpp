@@ -47,7 +47,7 @@ TMDIChildPolices::TMDIChildPolices(TDataModulePolices &module, QWidget *parent)
     : controls::TMDIChild(QStringLiteral("Polices"), parent), m_module(module)
 {
     setObjectName(QStringLiteral("MDIChildPolices"));
-    setMode(2);
+    setMode(firm::ActiveMode::Policies);
     setMainTable(&module.polices());
     searchFields = {QStringLiteral("N° police"), QStringLiteral("Risque"), QStringLiteral("N° client"),
                     QStringLiteral("Nom client")};

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace policies::ui {
@@ -98,11 +97,8 @@ TPollicitationDlg::TPollicitationDlg(store::Database &db, QWidget *parent)
     m_company = new QComboBox(this);
     m_company->setObjectName(QStringLiteral("ComboCompagnie"));
     m_company->addItem(QString(), QString());
-    QSqlQuery companies = db.exec(QStringLiteral("SELECT CODE, LIBELLE FROM codes_cab.CIES ORDER BY CODE COLLATE FR"));
-    while (companies.next()) {
-        const QString code = companies.value(0).toString();
-        m_company->addItem(code + QStringLiteral(" - ") + companies.value(1).toString(), code);
-    }
+    for (const reference::CodeAndLabel &company : reference::companyList(db))
+        m_company->addItem(company.code + QStringLiteral(" - ") + company.label, company.code);
 
     auto *form = new QFormLayout;
     auto *codeRow = new QHBoxLayout;

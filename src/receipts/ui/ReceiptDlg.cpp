@@ -3,6 +3,7 @@
 #include "controls/EditMask.h"
 #include "controls/NeoDlg.h"
 #include "ledger/ui/JournalDialogs.h"
+#include "policies/RoutinesPolices.h"
 #include "receipts/ui/CreationDlgs.h"
 #include "receipts/ui/GridCells.h"
 #include "store/Database.h"
@@ -20,7 +21,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -284,11 +284,9 @@ void TQitDlg::showValues()
     }
 
     const bool open = m_mode == Mode::Open;
-    const QString situation = v.situation.trimmed().toUpper();
     m_eclatement->setVisible(open);
     m_histo->setVisible(open);
-    m_perteProfit->setVisible(open && (situation == QLatin1String("I") || situation == QLatin1String("A"))
-                              && !v.isSplit());
+    m_perteProfit->setVisible(open && isOpenForSettlement(v.situation, v.validated));
     m_courrier->setVisible(!history);
     if (history)
         m_valider->setFocus();
@@ -439,11 +437,7 @@ void TQitDlg::validerClicked()
     if (m_mode == Mode::New) {
         if (askYesNo(this, QStringLiteral("Mettre à jour la date du dernier quittancement ?")))
             askLastIssueDate(&lastIssue);
-        const bool hasDeposits = m_db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM compta.ACOMPTES WHERE"
-                                                            " NUM_COMPTE = ? COLLATE FR AND SITUATION = 'D')"),
-                                             {values.account.trimmed()})
-                                     .toBool();
-        if (hasDeposits)
+        if (hasAvailableDeposits(m_db, values.account))
             showInformation(this, availableDepositsMessage(availableDepositsTotal(m_db, values.account)));
     }
 
@@ -594,14 +588,8 @@ int newReceiptForPolicy(store::Database &db, const QString &policy, bool withAmo
 
 int newReceiptForClient(store::Database &db, int clientNumber, QWidget *parent)
 {
-    QStringList policies;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_POLICE FROM polices.POLICES WHERE NUM_CLIENT = ?"
-                                         " ORDER BY NUM_POLICE COLLATE FR"),
-                          {clientNumber});
-    while (q.next())
-        policies << q.value(0).toString();
-    q.finish();
-    if (policies.isEmpty()) {
+    const QStringList numbers = policies::policyNumbersOfClient(db, clientNumber);
+    if (numbers.isEmpty()) {
         showInformation(parent, QStringLiteral("Impossible de créer une nouvelle quittance : le client n'a pas de police !"));
         return 0;
     }
@@ -612,7 +600,7 @@ int newReceiptForClient(store::Database &db, int clientNumber, QWidget *parent)
     auto *layout = new QVBoxLayout(&choose);
     auto *list = new QListWidget(&choose);
     list->setObjectName(QStringLiteral("ListePolices"));
-    list->addItems(policies);
+    list->addItems(numbers);
     list->setCurrentRow(0);
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(&choose);

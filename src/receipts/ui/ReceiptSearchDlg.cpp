@@ -2,7 +2,7 @@
 
 #include "firm/Session.h"
 #include "ledger/ui/JournalDialogs.h"
-#include "receipts/AccountView.h"
+#include "receipts/AmountSearch.h"
 #include "receipts/ui/GridCells.h"
 #include "store/StoreError.h"
 

@@ -217,7 +217,7 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
     connect(m_amount, &QLineEdit::textChanged, this, &TSettlementDlg::recompute);
     connect(m_receipt, &QRadioButton::toggled, this, &TSettlementDlg::recompute);
     connect(allR, &QPushButton::clicked, this, [this] {
-        setAllSettlementChoices(m_db, m_client.account, QStringLiteral("R"));
+        setAllSettlementChoices(m_db, m_client.account, receipt_situation::Paid);
         reload();
     });
     connect(reset, &QPushButton::clicked, this, [this] {
@@ -249,7 +249,7 @@ void TSettlementDlg::showClientFields()
     m_clientNumber->setText(QString::number(m_client.number));
     m_payer->setText(m_client.nom);
     m_payer2->setText(m_client.prenom);
-    m_remark->setText(QStringLiteral("%1 %2 %3").arg(m_client.number).arg(m_client.nom, m_client.prenom));
+    m_remark->setText(defaultSettlementRemark(m_client.number, m_client.nom, m_client.prenom));
 }
 
 void TSettlementDlg::loadClient(int clientNumber)
@@ -361,7 +361,7 @@ void TSettlementDlg::fillReceipts()
         fillReceiptRow(m_receipts, row, r, false);
         auto *choice = new QComboBox(m_receipts);
         choice->setObjectName(QStringLiteral("ChoixReg%1").arg(r.number));
-        choice->addItems({QString(), QStringLiteral("R"), QStringLiteral("A")});
+        choice->addItems({QString(), receipt_situation::Paid, receipt_situation::DepositShare});
         choice->setCurrentIndex(std::max(0, int(choice->findText(r.choice.toUpper()))));
         connect(choice, &QComboBox::currentTextChanged, this, [this, number = r.number](const QString &text) {
             if (m_filling)
@@ -437,9 +437,9 @@ SettlementRequest TSettlementDlg::request() const
     r.remark = m_remark->text();
     r.bankText = m_bankText->text();
     for (const SettlementReceipt &receipt : m_clientReceipts) {
-        if (receipt.choice.compare(QLatin1String("R"), Qt::CaseInsensitive) == 0)
+        if (isLetter(receipt.choice, receipt_situation::Paid))
             r.paidReceipts << receipt.number;
-        else if (receipt.choice.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
+        else if (isLetter(receipt.choice, receipt_situation::DepositShare))
             r.sharedReceipts << receipt.number;
     }
     r.paidReceipts << m_others;

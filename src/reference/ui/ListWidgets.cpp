@@ -1,9 +1,9 @@
 #include "reference/ui/ListWidgets.h"
 
+#include "reference/CodeTables.h"
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/Money.h"
-#include "store/RowGuard.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
@@ -467,17 +467,7 @@ void Navigator::discardUntouchedNewRows()
         return;
     try {
         m_table.checkBrowse();
-        store::Database &db = m_table.database();
-        const store::TableDef &def = m_table.def();
-        store::Transaction tx(db, {m_table.databaseName()});
-        for (auto it = m_newRows.cbegin(); it != m_newRows.cend(); ++it) {
-            // Removed only when every field still holds what the row was inserted with.
-            QVariantList stored;
-            for (size_t i = 0; i < def.fields.size(); ++i)
-                stored << store::Database::toStorage(def.fields[i], it.value().at(int(i)));
-            store::deleteIfUnchanged(db, def, m_table.qualifiedName(), it.key(), stored);
-        }
-        tx.commit();
+        reference::discardUntouchedRows(m_table, m_newRows);
         m_newRows.clear();
         m_table.refresh();
     } catch (const store::StoreError &e) {

@@ -12,6 +12,7 @@
 #include "ledger/ui/JournalDialogs.h"
 #include "ledger/ui/JournalPrintDlg.h"
 #include "policies/DataModulePolices.h"
+#include "policies/RoutinesPolices.h"
 #include "policies/ui/GarDefFamProdDlg.h"
 #include "policies/ui/NoReceiptPrint.h"
 #include "policies/ui/PolSansQuittDlg.h"
@@ -86,7 +87,7 @@ TMainFormArdo::TMainFormArdo(store::Database &db, QWidget *parent)
     // The user's options, whenever they are read after a login or saved.
     connect(&optionsEvents(), &OptionsEvents::userOptionsChanged, this, &TMainFormArdo::showCommission);
     applyAccessLevels();
-    firm::session().activeMode = 0;   // until the window is first shown
+    firm::session().activeMode = firm::ActiveMode::None;   // until the window is first shown
 
     if (const QScreen *s = screen()) {
         const QRect area = s->availableGeometry();
@@ -164,9 +165,9 @@ void TMainFormArdo::connectCommands()
     // The archive entry names the record kind in front, and only clients and policies.
     connect(menu(QStringLiteral("Archives")), &QMenu::aboutToShow, this, [this] {
         QAction *archive = action(QStringLiteral("archiveCurrent"));
-        const int mode = firm::session().activeMode;
-        archive->setVisible(mode == 1 || mode == 2);
-        archive->setText(mode == 2 ? QStringLiteral("&Archiver la Police actuelle")
+        const firm::ActiveMode mode = firm::session().activeMode;
+        archive->setVisible(mode == firm::ActiveMode::Clients || mode == firm::ActiveMode::Policies);
+        archive->setText(mode == firm::ActiveMode::Policies ? QStringLiteral("&Archiver la Police actuelle")
                                    : QStringLiteral("&Archiver le Client actuel"));
     });
     command("bankJournalSettings", [this] {
@@ -265,9 +266,7 @@ void TMainFormArdo::setClientNumberingChecked(bool firstFreeNumber)
 
 void TMainFormArdo::loadClientNumberingMode()
 {
-    const QVariant firstFree = m_db.scalar(
-        QStringLiteral("SELECT ATTRIB_1ER_NUM_CLIENT_LIB FROM configuration.Configuration"));
-    setClientNumberingChecked(firstFree.toBool());
+    setClientNumberingChecked(clients::isFirstFreeNumbering(m_db));
 }
 
 void TMainFormArdo::showEvent(QShowEvent *event)
@@ -282,7 +281,7 @@ void TMainFormArdo::showEvent(QShowEvent *event)
         QMessageBox::critical(this, kTitle, e.text());
     }
     if (m_clientsChild)
-        changeMode(1);
+        changeMode(firm::ActiveMode::Clients);
 }
 
 void TMainFormArdo::closeEvent(QCloseEvent *event)
@@ -313,8 +312,9 @@ void TMainFormArdo::changeUser()
         return;
     applyAccessLevels(AccessMoment::ChangeOfUser);
     // A new user without access to the policies does not keep a policy in front.
-    if (firm::session().activeMode == 2 && firm::session().currentUser.policies == firm::AccessLevel::None)
-        changeMode(1);
+    if (firm::session().activeMode == firm::ActiveMode::Policies
+        && firm::session().currentUser.policies == firm::AccessLevel::None)
+        changeMode(firm::ActiveMode::Clients);
     updateToolBar();
 }
 
@@ -430,7 +430,7 @@ void TMainFormArdo::buildToolBar()
     };
     for (const auto &m : moves) {
         QAction *a = addToolAction(QString::fromLatin1(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.hint));
-        const int move = int(m.move);
+        const TMDIChild::Move move = m.move;
         connect(a, &QAction::triggered, this, [this, move] { navigate(move); });
     }
     m_toolBar->addSeparator();
@@ -473,10 +473,10 @@ void TMainFormArdo::buildToolBar()
 
     connect(addToolAction(QStringLiteral("ButtonClients"), QStringLiteral("Clients"),
                           QStringLiteral("Accéder à la fiche Clients")),
-            &QAction::triggered, this, [this] { changeMode(1); });
+            &QAction::triggered, this, [this] { changeMode(firm::ActiveMode::Clients); });
     connect(addToolAction(QStringLiteral("ButtonPolices"), QStringLiteral("Polices"),
                           QStringLiteral("Accéder à la fiche Police")),
-            &QAction::triggered, this, [this] { changeMode(2); });
+            &QAction::triggered, this, [this] { changeMode(firm::ActiveMode::Policies); });
     addToolAction(QStringLiteral("ButtonChgtUtil"), QStringLiteral("Chgt utilis."),
                   QStringLiteral("Changer d'utilisateur"));
     m_toolBar->addSeparator();
@@ -525,7 +525,7 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
     }
     updateToolBar();
     if (m_shownOnce)   // given after the first display: the client mode comes in front now
-        changeMode(1);
+        changeMode(firm::ActiveMode::Clients);
 }
 
 void TMainFormArdo::releaseClientModule()
@@ -554,23 +554,25 @@ void TMainFormArdo::releaseClientModule()
 void TMainFormArdo::addChild(TMDIChild *child)
 {
     m_pages->addWidget(child);
-    connect(child, &TMDIChild::moveRequested, this, [this](TMDIChild::Move move) { navigate(int(move)); });
+    connect(child, &TMDIChild::moveRequested, this, [this](TMDIChild::Move move) { navigate(move); });
 }
 
-bool TMainFormArdo::changeMode(int mode)
+bool TMainFormArdo::changeMode(firm::ActiveMode mode)
 {
     if (m_activeChild && m_activeChild->mode() == mode)
         return true;
-    TMDIChild *target = mode == 1 ? static_cast<TMDIChild *>(m_clientsChild) : mode == 2 ? m_policiesChild : nullptr;
+    TMDIChild *target = mode == firm::ActiveMode::Clients    ? static_cast<TMDIChild *>(m_clientsChild)
+                        : mode == firm::ActiveMode::Policies ? m_policiesChild
+                                                             : nullptr;
     if (!target)
         return false;
-    if (mode == 2 && firm::session().currentUser.policies == firm::AccessLevel::None) {
+    if (mode == firm::ActiveMode::Policies && firm::session().currentUser.policies == firm::AccessLevel::None) {
         QMessageBox::critical(this, kTitle, QStringLiteral("Accès au fichier polices interdit."));
         return false;
     }
     if (m_activeChild)
         leaveChild(m_activeChild);
-    if (mode == 1)
+    if (mode == firm::ActiveMode::Clients)
         enterClientMode();
     else
         enterPolicyMode();
@@ -725,7 +727,7 @@ void TMainFormArdo::applySearchFieldRule()
     m_searchFieldBox->setEditText(m_activeChild->searchField);
 }
 
-bool TMainFormArdo::navigate(int move)
+bool TMainFormArdo::navigate(TMDIChild::Move move)
 {
     TMDIChild *child = m_activeChild;
     store::Table *table = child ? child->mainTable() : nullptr;
@@ -739,7 +741,7 @@ bool TMainFormArdo::navigate(int move)
     try {
         table->refresh();   // what other copies changed meanwhile
         bool moved = false;
-        switch (TMDIChild::Move(move)) {
+        switch (move) {
         case TMDIChild::Move::First: moved = table->first(); break;
         case TMDIChild::Move::Prior: moved = table->prior(); break;
         case TMDIChild::Move::Next: moved = table->next(); break;
@@ -776,10 +778,12 @@ bool TMainFormArdo::simpleSearch()
         }
         if (child == m_clientsChild
             && (child->searchField == QStringLiteral("N° police") || child->searchField == QLatin1String("Risque"))) {
-            const QVariant client = clientOfNearestPolicy(
-                child->searchField == QLatin1String("Risque") ? QStringLiteral("RISQUE") : QStringLiteral("NUM_POLICE"),
+            const std::optional<int> client = policies::clientOfNearestPolicy(
+                m_db,
+                child->searchField == QLatin1String("Risque") ? policies::PolicySearchField::Risk
+                                                               : policies::PolicySearchField::Number,
                 text);
-            return client.isValid() && table->locate(QStringLiteral("NUM_CLIENT"), client);
+            return client && table->locate(QStringLiteral("NUM_CLIENT"), *client);
         }
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
@@ -837,25 +841,6 @@ bool TMainFormArdo::simplePolicySearch(const QString &text)
     for (QAction *entry : menu(QStringLiteral("OrdreDeTri"))->actions())
         entry->setChecked(entry->text().remove(QLatin1Char('&')) == caption);
     return true;
-}
-
-QVariant TMainFormArdo::clientOfNearestPolicy(const QString &field, const QString &text)
-{
-    // The policy whose field equals the text, else the first one beginning with it; the
-    // text is then shortened by its last character until something matches. `field` is
-    // NUM_POLICE or RISQUE, never typed.
-    const QString exact = QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE %1 = ? COLLATE FR "
-                                         "ORDER BY %1 COLLATE FR LIMIT 1").arg(field);
-    const QString prefix = QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE %1 >= ? COLLATE FR "
-                                          "AND %1 < ? COLLATE FR ORDER BY %1 COLLATE FR LIMIT 1").arg(field);
-    for (QString t = text; !t.isEmpty(); t.chop(1)) {
-        QVariant client = m_db.scalar(exact, {t});
-        if (!client.isValid())
-            client = m_db.scalar(prefix, {t, t + QChar(0xFFFF)});
-        if (client.isValid())
-            return client;
-    }
-    return {};
 }
 
 void TMainFormArdo::insertRecord()
@@ -929,7 +914,7 @@ void TMainFormArdo::migratePolicy()
 
 void TMainFormArdo::showPolicy(const QString &policyNumber)
 {
-    if (!m_policyModule || !changeMode(2))
+    if (!m_policyModule || !changeMode(firm::ActiveMode::Policies))
         return;
     store::Table &policies = m_policyModule->polices();
     if (!policies.locate(QStringLiteral("NUM_POLICE"), policyNumber))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/ui/ChangeUser.h"
+#include "controls/MDIChild.h"
+#include "firm/Session.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -32,9 +34,6 @@ namespace store {
 class Database;
 }
 
-namespace controls {
-class TMDIChild;
-}
 namespace clients::ui {
 class TMDIChildClients;
 }
@@ -106,12 +105,12 @@ public:
     TMDIChild *activeChild() const { return m_activeChild; }
     policies::TDataModulePolices *policyModule() const { return m_policyModule.get(); }
 
-    // Brings the record window of a mode to front (1 clients, 2 policies). Nothing happens
+    // Brings the record window of a mode to front (clients or policies). Nothing happens
     // when the mode is already active; false when it was refused or is not available.
     // The policy window opens on the policy the client window's client has first (in the
     // order of the client's policy list), or stays where it was when the client has none;
     // the client window comes back on the client of the policy shown.
-    bool changeMode(int mode);
+    bool changeMode(firm::ActiveMode mode);
 
     // The toolbar. Its buttons are actions reached by action(): "ButtonRetour",
     // "NavFirst", "NavPrior", "NavNext", "NavLast", "ButtonRechAv", "ButtonClients",
@@ -123,7 +122,7 @@ public:
 
     // The navigator's moves on the main table of the mode in front: pending entries are
     // written and the tables re-read first. False when the move could not be made.
-    bool navigate(int move);   // TMDIChild::Move
+    bool navigate(controls::TMDIChild::Move move);
 
     // The simple search: locates the first row whose chosen field begins with the text.
     // In the policy mode the order becomes the field searched ("Aucune police trouvée."
@@ -158,7 +157,6 @@ private:
     void changeWelcomeMessage();
     void checkBooks();
     void startReportGenerator();
-    QVariant clientOfNearestPolicy(const QString &field, const QString &text);
     void showAbout();
     void buildToolBar();
     void addChild(TMDIChild *child);
