@@ -171,7 +171,7 @@ private Q_SLOTS:
             {"journalLines", [&] { ledger::journalLines(b.db, bank, ledger::JournalOrder::Serial); }},
             {"journalLine", [&] { ledger::journalLine(b.db, 1); }},
             {"findByValueDate", [&] { ledger::findByValueDate(b.db, bank, from, to); }},
-            {"findByAmount", [&] { ledger::findByAmount(b.db, bank, eur("10"), 1.0); }},
+            {"findByAmount", [&] { ledger::findByAmount(b.db, bank, eur("10"), eur("1")); }},
             {"findNearestName", [&] { ledger::findNearestName(b.db, bank, QStringLiteral("DU")); }},
             {"JournalReport", [&] { ledger::JournalReport(b.db, bank, from, to).lineCount(); }},
         };

@@ -61,7 +61,7 @@ private:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->action(QStringLiteral("ButtonPolices"))->trigger();
-        QCOMPARE(firm::session().activeMode, 2);
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Policies);
     }
 
 private Q_SLOTS:
