@@ -156,8 +156,6 @@ int fillLines(store::Database &db, const std::vector<OpenPolicy> &policies, int 
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM compta.PAIEMENT")).toInt();
 }
 
-QString sqlText(const QString &s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
-
 // Elapsed milliseconds of a program's run, or -1.
 double timeProgram(const QString &program, const QStringList &arguments, QString *error)
 {

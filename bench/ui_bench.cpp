@@ -158,14 +158,14 @@ int runBench(const QStringList &args)
         rows.push_back(opening);
 
         const auto nextAndPaint = [&window](int) {
-            const bool moved = window.navigate(controls::TMDIChild::Move::Next);
+            const bool moved = window.navigate(controls::ModeWindow::Move::Next);
             window.grab();
             return moved;
         };
-        const auto nextOnly = [&window](int) { return window.navigate(controls::TMDIChild::Move::Next); };
+        const auto nextOnly = [&window](int) { return window.navigate(controls::ModeWindow::Move::Next); };
 
         window.changeMode(firm::ActiveMode::Clients);
-        window.navigate(controls::TMDIChild::Move::First);
+        window.navigate(controls::ModeWindow::Move::First);
         rows.push_back(measure(QStringLiteral("Client suivant + grab() de la fenêtre"), moves, nextAndPaint));
         rows.push_back(measure(QStringLiteral("Client suivant, sans dessin"), moves, nextOnly));
         window.grab();
@@ -175,7 +175,7 @@ int runBench(const QStringList &args)
         }));
 
         window.changeMode(firm::ActiveMode::Policies);
-        window.navigate(controls::TMDIChild::Move::First);
+        window.navigate(controls::ModeWindow::Move::First);
         rows.push_back(measure(QStringLiteral("Police suivante + grab() de la fenêtre"), moves, nextAndPaint));
         rows.push_back(measure(QStringLiteral("Police suivante, sans dessin"), moves, nextOnly));
 
@@ -189,11 +189,11 @@ int runBench(const QStringList &args)
                                    return ok && back;
                                }));
         window.changeMode(firm::ActiveMode::Clients);
-        window.navigate(controls::TMDIChild::Move::Last);
+        window.navigate(controls::ModeWindow::Move::Last);
         rows.push_back(measure(QStringLiteral("Dernier client <-> premier client + grab()"), std::max(1, moves / 4),
                                [&window](int i) {
                                    const bool moved = window.navigate(
-                                       i % 2 ? controls::TMDIChild::Move::Last : controls::TMDIChild::Move::First);
+                                       i % 2 ? controls::ModeWindow::Move::Last : controls::ModeWindow::Move::First);
                                    window.grab();
                                    return moved;
                                }));

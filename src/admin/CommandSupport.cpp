@@ -187,8 +187,8 @@ QDate typedDate(const QString &text)
     QDate d;
     if (const QRegularExpressionMatch m = french.match(t); m.hasMatch())
         d = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    else if (const QRegularExpressionMatch m = iso.match(t); m.hasMatch())
-        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if (const QRegularExpressionMatch i = iso.match(t); i.hasMatch())
+        d = QDate(i.captured(1).toInt(), i.captured(2).toInt(), i.captured(3).toInt());
     if (!d.isValid() || d.year() < 1900 || d.year() > 2199)
         return {};
     return d;

@@ -657,7 +657,7 @@ private:
             if (fields.at(i) != QLatin1String("NUM_POLICE") && fields.at(i) != QLatin1String("NUM_CLIENT")
                 && !values.at(i).isNull())
                 policy.fields.insert(fields.at(i), values.at(i));
-        policies::CreatePolicy(m_db, policy);
+        policies::createPolicy(m_db, policy);
     }
 
     const ProfessionDef &pickProfession(int age)

@@ -213,7 +213,7 @@ int proposedClientNumber(Database &db)
     return next <= MaxClientNumber ? next : firstFreeClientNumber(db);
 }
 
-QString SoundexCode(QStringView name)
+QString soundexCode(QStringView name)
 {
     // Digit class of a..z; '0' for the vowels and Y, which separate; 'h' for H and W,
     // which do not.
@@ -249,7 +249,7 @@ QString SoundexCode(QStringView name)
 
 QList<SimilarClient> similarClients(Database &db, const QString &name)
 {
-    const QString code = SoundexCode(name);
+    const QString code = soundexCode(name);
     if (code.isEmpty())
         return {};
     // A code begins with the first letter of the folded name: only names whose folded
@@ -265,7 +265,7 @@ QList<SimilarClient> similarClients(Database &db, const QString &name)
     QList<SimilarClient> result;
     while (q.next()) {
         const QString nom = q.value(1).toString();
-        if (SoundexCode(nom) != code)
+        if (soundexCode(nom) != code)
             continue;
         result.push_back({q.value(0).toInt(), nom, q.value(2).toString(), q.value(3).toString(), q.value(4).toString()});
     }
@@ -390,7 +390,7 @@ void RenumberClient(Database &db, int oldNumber, int newNumber)
     }
 }
 
-void RenameClient(Database &db, int number, const ClientNames &names)
+void renameClient(Database &db, int number, const ClientNames &names)
 {
     requireClientsWrite();
     struct Change {

@@ -57,7 +57,7 @@ int proposedClientNumber(store::Database &db);
 // folded first ("É" is E, "Œ" is OE); anything that is not a letter A-Z after folding
 // (spaces, hyphens, apostrophes, digits) is ignored. A name without such a letter has
 // no code (empty text).
-QString SoundexCode(QStringView name);
+QString soundexCode(QStringView name);
 
 struct SimilarClient {
     int number = 0;
@@ -104,7 +104,7 @@ struct ClientNames {
 // and carries the names in one transaction: NOM and PRENOM to LIB1 and LIB2 of its
 // account in NCOMPTE, the four names to NOM, PRENOM, NOM2 and PRENOM2 of its policies.
 // Refused for an empty NOM.
-void RenameClient(store::Database &db, int number, const ClientNames &names);
+void renameClient(store::Database &db, int number, const ClientNames &names);
 
 // When a client leaves the live table: every live client linked to its number loses its
 // link (NUM_CLI_LIE emptied). Runs inside the caller's transaction when there is one.

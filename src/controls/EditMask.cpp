@@ -49,16 +49,16 @@ QChar qtInputChar(QChar c)
 
 // The mask part ends at the first ';' that no backslash escapes; the fields after it are
 // the literal-saving flag and the blank character.
-ParsedMask parse(const QString &delphiMask)
+ParsedMask parse(const QString &legacyMask)
 {
     ParsedMask result;
     qsizetype end = 0;
-    while (end < delphiMask.size() && delphiMask.at(end) != u';')
-        end += (delphiMask.at(end) == u'\\') ? 2 : 1;
-    end = qMin(end, delphiMask.size());
+    while (end < legacyMask.size() && legacyMask.at(end) != u';')
+        end += (legacyMask.at(end) == u'\\') ? 2 : 1;
+    end = qMin(end, legacyMask.size());
 
-    if (end < delphiMask.size()) {
-        const QStringList fields = delphiMask.mid(end + 1).split(u';');
+    if (end < legacyMask.size()) {
+        const QStringList fields = legacyMask.mid(end + 1).split(u';');
         if (!fields.value(0).isEmpty())
             result.savesLiterals = fields.at(0).at(0) != u'0';
         if (fields.size() > 1 && !fields.at(1).isEmpty())
@@ -75,13 +75,13 @@ ParsedMask parse(const QString &delphiMask)
     };
 
     for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = delphiMask.at(i);
+        const QChar c = legacyMask.at(i);
         if (c == u'\\') {
             if (i + 1 < end)
-                addLiteral(delphiMask.at(++i));
+                addLiteral(legacyMask.at(++i));
         } else if (c == u'!') {
             continue;
-        } else if (c == u'<' && i + 1 < end && delphiMask.at(i + 1) == u'>') {
+        } else if (c == u'<' && i + 1 < end && legacyMask.at(i + 1) == u'>') {
             result.qtMask += u'!';
             ++i;
         } else if (c == u'>' || c == u'<') {
@@ -122,27 +122,27 @@ int datePart(QStringView part, int minDigits, int maxDigits)
 
 }  // namespace
 
-QString qtInputMask(const QString &delphiMask)
+QString qtInputMask(const QString &legacyMask)
 {
-    const ParsedMask mask = parse(delphiMask);
+    const ParsedMask mask = parse(legacyMask);
     if (mask.positions.isEmpty())
         return QString();
     return mask.qtMask + u';' + mask.blank;
 }
 
-bool maskSavesLiterals(const QString &delphiMask)
+bool maskSavesLiterals(const QString &legacyMask)
 {
-    return parse(delphiMask).savesLiterals;
+    return parse(legacyMask).savesLiterals;
 }
 
-QChar maskBlank(const QString &delphiMask)
+QChar maskBlank(const QString &legacyMask)
 {
-    return parse(delphiMask).blank;
+    return parse(legacyMask).blank;
 }
 
-QString maskedEditValue(const QString &displayText, const QString &delphiMask)
+QString maskedEditValue(const QString &displayText, const QString &legacyMask)
 {
-    const ParsedMask mask = parse(delphiMask);
+    const ParsedMask mask = parse(legacyMask);
     if (mask.positions.isEmpty())
         return displayText;
     QString value;
@@ -159,9 +159,9 @@ QString maskedEditValue(const QString &displayText, const QString &delphiMask)
     return value;
 }
 
-QString maskDisplayText(const QString &value, const QString &delphiMask)
+QString maskDisplayText(const QString &value, const QString &legacyMask)
 {
-    const ParsedMask mask = parse(delphiMask);
+    const ParsedMask mask = parse(legacyMask);
     if (mask.positions.isEmpty() || value.size() != mask.positions.size())
         return value;
     QString text = value;

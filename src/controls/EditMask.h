@@ -22,25 +22,25 @@ inline const QString DateMask = QStringLiteral("!99/99/9999;1;_");
 // The QLineEdit::inputMask() equivalent: "!99/99/9999;1;_" -> "00/00/0000;_".
 // An empty mask gives an empty string (no mask). A literal ';' cannot be expressed in
 // a QLineEdit mask and is left out.
-QString qtInputMask(const QString &delphiMask);
+QString qtInputMask(const QString &legacyMask);
 
 // False only when the second field is "0"; a mask without that field saves its literals.
-bool maskSavesLiterals(const QString &delphiMask);
+bool maskSavesLiterals(const QString &legacyMask);
 
 // The blank character of the mask: its third field, "_" when absent.
-QChar maskBlank(const QString &delphiMask);
+QChar maskBlank(const QString &legacyMask);
 
 // The value of an edit showing `displayText` (QLineEdit::displayText(), one character per
 // mask position): empty positions become spaces, and literals are left out when the mask
 // does not save them. "12/__/____" with "!99/99/9999;1;_" -> "12/  /    ";
 // "01-2_" with "00-99;0;_" -> "012 ".
-QString maskedEditValue(const QString &displayText, const QString &delphiMask);
+QString maskedEditValue(const QString &displayText, const QString &legacyMask);
 
 // The reverse, for presetting an edit: a value holding every position of the mask
 // (literals included) gets the blank character in its empty input positions, so that
 // QLineEdit::setText() keeps each character in its place. Any other value is returned as
 // it is.
-QString maskDisplayText(const QString &value, const QString &delphiMask);
+QString maskDisplayText(const QString &value, const QString &legacyMask);
 
 // True when the text holds no letter and no digit: an untouched masked box ("  /  /    ",
 // "__/__/____", "").

@@ -109,7 +109,7 @@ void TDataModulePolices::installPolicyHooks(Table &t)
         if (row.state() == Table::State::Insert) {
             if (number.isEmpty())
                 throw store::refusal(s("Le numéro de police ne peut être vide."));
-            if (IsPolicyNumberUsed(m_db, number, true))
+            if (isPolicyNumberUsed(m_db, number, true))
                 throw store::refusal(s("Numéro déjà utilisé !"));
             return;
         }
@@ -314,7 +314,7 @@ void TDataModulePolices::changeFamily(const QString &family)
         if (!code.isEmpty() && amountOf(p, QStringLiteral("FRAIS_ECHEANCE")).isZero())
             p.setValue(QStringLiteral("FRAIS_ECHEANCE"), familyReceiptFees(m_db, code).toDouble());
         p.post();
-        ApplyFamilyDefaultGuarantees(m_db, p.text(NumPolice), code);
+        applyFamilyDefaultGuarantees(m_db, p.text(NumPolice), code);
         tx.commit();
     } catch (...) {
         p.cancel();
@@ -372,7 +372,7 @@ void TDataModulePolices::renameCurrentPolicy(const QString &newNumber)
     const QString oldNumber = p.text(NumPolice);
     const qint64 row = p.bookmark();
     const bool wasNew = m_newPolicySerial == row;
-    RenamePolicy(m_db, oldNumber, newNumber);
+    renamePolicy(m_db, oldNumber, newNumber);
     p.refresh();
     p.gotoBookmark(row);
     if (wasNew)

@@ -22,7 +22,7 @@ namespace policies {
 //
 // Hooks: putting a policy in edit state stamps DATE_MODIF with today; posting a policy
 // refuses a FRACTION that is not 1, 2, 3, 4, 6 or 12 (an empty one is left for the screen's
-// warning), a number changed through the cursor (renaming is RenamePolicy, which carries
+// warning), a number changed through the cursor (renaming is renamePolicy, which carries
 // the number into every table) and, for a new row, a number a live or archived policy has;
 // a policy cannot be deleted through these cursors (it leaves the live tables by the
 // archive move); a new amendment takes the policy's highest NUM_MVT + 1. Every post and
@@ -92,7 +92,7 @@ public:
     // that is not in the list.
     void setPollicitationCode(const QString &code);
 
-    // Renames the current policy (RenamePolicy) and re-reads the cursors on it.
+    // Renames the current policy (renamePolicy) and re-reads the cursors on it.
     void renameCurrentPolicy(const QString &newNumber);
 
     // The warning the policy screen shows for the current policy's fraction, empty when

@@ -78,7 +78,7 @@ bool isPollicitationOnPolicies(Database &db, const QString &code)
         .toBool();
 }
 
-qint64 AddPollicitation(Database &db, const QString &typed)
+qint64 addPollicitation(Database &db, const QString &typed)
 {
     requireListsWrite();
     const QString code = checkedCode(typed);
@@ -95,7 +95,7 @@ qint64 AddPollicitation(Database &db, const QString &typed)
     return serial;
 }
 
-void DeletePollicitation(Database &db, qint64 serial)
+void deletePollicitation(Database &db, qint64 serial)
 {
     requireListsWrite();
     store::Transaction tx(db, {QStringLiteral("codes_cab"), QStringLiteral("polices"), QStringLiteral("evenements")});
@@ -110,7 +110,7 @@ void DeletePollicitation(Database &db, qint64 serial)
     tx.commit();
 }
 
-int RenamePollicitation(Database &db, qint64 serial, const QString &newCode)
+int renamePollicitation(Database &db, qint64 serial, const QString &newCode)
 {
     requireListsWrite();
     requirePoliciesWrite();
@@ -150,7 +150,7 @@ std::optional<PollicitationAccounts> companyPollicitationAccounts(Database &db, 
     return PollicitationAccounts{q.value(0).toString(), q.value(1).toString()};
 }
 
-void SetPollicitationCompany(Database &db, qint64 serial, const QString &company)
+void setPollicitationCompany(Database &db, qint64 serial, const QString &company)
 {
     requireListsWrite();
     store::Transaction tx(db, {QStringLiteral("codes_cab"), QStringLiteral("evenements")});

@@ -26,17 +26,17 @@ bool isPollicitationOnPolicies(store::Database &db, const QString &code);
 
 // "Ajouter": a new row with that CODE (trimmed); returns its NUM_SERIE. Refused for an
 // empty code, a code too long for the field, or one the list already has.
-qint64 AddPollicitation(store::Database &db, const QString &code);
+qint64 addPollicitation(store::Database &db, const QString &code);
 
 // "Supprimer": refused with "Ce code est utilisé par au moins une police, vous ne pouvez
 // pas le supprimer" while a policy carries the code.
-void DeletePollicitation(store::Database &db, qint64 serial);
+void deletePollicitation(store::Database &db, qint64 serial);
 
 // "Appliquer": the row's code becomes `newCode` (trimmed), and every policy that carried
 // the former code takes the new one with MONTANT_POLLICITATION = the code's VALEUR; one
 // transaction. Returns the number of policies changed. Refused for an empty or too long
 // code and for a code another row has. The same code (exactly) changes nothing.
-int RenamePollicitation(store::Database &db, qint64 serial, const QString &newCode);
+int renamePollicitation(store::Database &db, qint64 serial, const QString &newCode);
 
 // The accounts a company proposes for its pollicitations: CIES.NUM_COMPTE and NUM_COMPTE2.
 struct PollicitationAccounts {
@@ -48,7 +48,7 @@ std::optional<PollicitationAccounts> companyPollicitationAccounts(store::Databas
 // Choosing the company of a row: CODE_CIE takes the company's code as stored, NUM_COMPTE
 // and NUM_COMPTE_CIOS its two accounts. An empty company empties CODE_CIE and leaves the
 // accounts. Refused for a company that is not in CIES.
-void SetPollicitationCompany(store::Database &db, qint64 serial, const QString &company);
+void setPollicitationCompany(store::Database &db, qint64 serial, const QString &company);
 
 // The supplement of a code (VALEUR), nothing when the code is not in the list.
 std::optional<store::Money> pollicitationValue(store::Database &db, const QString &code);

@@ -173,7 +173,7 @@ void requirePoliciesWrite()
         throw refusal(QStringLiteral("Vos droits d'accès au fichier polices ne permettent pas cette opération."));
 }
 
-bool IsPolicyNumberUsed(Database &db, const QString &number, bool includeArchive)
+bool isPolicyNumberUsed(Database &db, const QString &number, bool includeArchive)
 {
     const QString key = number.trimmed();
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM polices.POLICES WHERE NUM_POLICE = ? COLLATE FR)"), {key})
@@ -192,7 +192,7 @@ QString unavailableNumberMessage(const QString &number)
            + QStringLiteral(" n'est pas disponible, ") + QStringLiteral("veuillez contacter votre administrateur.");
 }
 
-QString ProposePolicyNumber(Database &db)
+QString proposePolicyNumber(Database &db)
 {
     requirePoliciesWrite();
     store::Transaction tx(db, {Configuration, Polices, ArchivePolices});
@@ -217,7 +217,7 @@ QString ProposePolicyNumber(Database &db)
 
 // ---------------------------------------------------------------------------------------
 
-QString CreatePolicy(Database &db, const NewPolicy &policy)
+QString createPolicy(Database &db, const NewPolicy &policy)
 {
     requirePoliciesWrite();
     const QString number = policy.number.trimmed();
@@ -244,7 +244,7 @@ QString CreatePolicy(Database &db, const NewPolicy &policy)
     }
 
     store::Transaction tx(db, {Polices, ArchivePolices, Clients, Configuration, CodesCab, Evenements});
-    if (IsPolicyNumberUsed(db, number, true))
+    if (isPolicyNumberUsed(db, number, true))
         throw refusal(QStringLiteral("Le numéro de police %1 est déjà utilisé.").arg(number));
     const std::optional<ClientIdentity> client = clientIdentity(db, policy.clientNumber);
     if (!client)
@@ -317,7 +317,7 @@ QString CreatePolicy(Database &db, const NewPolicy &policy)
 
 // ---------------------------------------------------------------------------------------
 
-void RenamePolicy(Database &db, const QString &oldNumber, const QString &newNumber)
+void renamePolicy(Database &db, const QString &oldNumber, const QString &newNumber)
 {
     requirePoliciesWrite();
     const QString number = newNumber.trimmed();
@@ -331,7 +331,7 @@ void RenamePolicy(Database &db, const QString &oldNumber, const QString &newNumb
     if (!policy)
         throw refusal(QStringLiteral("La police %1 n'existe pas.").arg(oldNumber));
     const bool sameNumber = store::equalsFrench(number, policy->number);
-    if (!sameNumber && IsPolicyNumberUsed(db, number, true))
+    if (!sameNumber && isPolicyNumberUsed(db, number, true))
         throw refusal(QStringLiteral("Numéro déjà utilisé !"));
 
     // The rows that hang on the number first, the policy last.
@@ -376,7 +376,7 @@ std::optional<ClientIdentity> clientIdentity(Database &db, int clientNumber)
     return c;
 }
 
-QString MigratePolicy(Database &db, const QString &number, int newClient, bool moveUnpaidReceipts)
+QString migratePolicy(Database &db, const QString &number, int newClient, bool moveUnpaidReceipts)
 {
     requirePoliciesWrite();
     store::Transaction tx(db, {Polices, ArchivePolices, Clients, Compta, Evenements});
@@ -405,7 +405,7 @@ QString MigratePolicy(Database &db, const QString &number, int newClient, bool m
     const QString former = QStringLiteral("X") + policy->number;
     if (former.size() > policyNumberWidth())
         throw refusal(QStringLiteral("Le numéro %1 serait trop long : la police n'a pas été migrée.").arg(former));
-    if (IsPolicyNumberUsed(db, former, true))
+    if (isPolicyNumberUsed(db, former, true))
         throw refusal(QStringLiteral("Le numéro %1 est déjà utilisé : la police n'a pas été migrée.").arg(former));
 
     const QVariant today = storedPolicyValue(QStringLiteral("DATE_MODIF"), QDate::currentDate());
@@ -527,7 +527,7 @@ Money familyReceiptFees(Database &db, const QString &family)
     return fees.isValid() && !fees.isNull() ? Money::fromDouble(fees.toDouble()) : Money();
 }
 
-void AddFamilyDefaultGuarantee(Database &db, const QString &family, const QString &guarantee)
+void addFamilyDefaultGuarantee(Database &db, const QString &family, const QString &guarantee)
 {
     requireListsWrite();
     store::Transaction tx(db, {Configuration, CodesCab, Codes, Evenements});
@@ -550,7 +550,7 @@ void AddFamilyDefaultGuarantee(Database &db, const QString &family, const QStrin
     tx.commit();
 }
 
-void RemoveFamilyDefaultGuarantee(Database &db, const QString &family, const QString &guarantee)
+void removeFamilyDefaultGuarantee(Database &db, const QString &family, const QString &guarantee)
 {
     requireListsWrite();
     store::Transaction tx(db, {Configuration, Evenements});
@@ -563,7 +563,7 @@ void RemoveFamilyDefaultGuarantee(Database &db, const QString &family, const QSt
     tx.commit();
 }
 
-int ApplyFamilyDefaultGuarantees(Database &db, const QString &number, const QString &family)
+int applyFamilyDefaultGuarantees(Database &db, const QString &number, const QString &family)
 {
     requirePoliciesWrite();
     store::Transaction tx(db, {Polices, Configuration, Evenements});

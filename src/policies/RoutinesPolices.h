@@ -46,7 +46,7 @@ void requirePoliciesWrite();
 
 // Whether a live policy (and, when asked, an archived one) has that number, compared
 // without regard to case. Cursors are not moved: this is a query.
-bool IsPolicyNumberUsed(store::Database &db, const QString &number, bool includeArchive = true);
+bool isPolicyNumberUsed(store::Database &db, const QString &number, bool includeArchive = true);
 
 // "Erreur lors de l'attribution du numéro de la nouvelle police : Le numéro AN00042 n'est
 // pas disponible, veuillez contacter votre administrateur."
@@ -57,7 +57,7 @@ QString unavailableNumberMessage(const QString &number);
 // 9999 to 0. The counter takes the number proposed at once, whether or not a policy is
 // then created under it. When all 10,000 numbers are taken, refused with
 // unavailableNumberMessage() for the first one tried, the counter unchanged.
-QString ProposePolicyNumber(store::Database &db);
+QString proposePolicyNumber(store::Database &db);
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -86,7 +86,7 @@ struct NewPolicy {
 // family. Inside a caller's transaction (a batch) it joins it; that caller attaches
 // polices, archive_polices, clients, configuration, codes_cab and evenements before it
 // begins, as no database can be attached once a transaction runs.
-QString CreatePolicy(store::Database &db, const NewPolicy &policy);
+QString createPolicy(store::Database &db, const NewPolicy &policy);
 
 // ---------------------------------------------------------------------------------------
 // Renaming
@@ -97,7 +97,7 @@ QString CreatePolicy(store::Database &db, const NewPolicy &policy);
 // the bank accounts' policy rows, then the policy itself; one transaction. Refused for an
 // empty or too long number, and with "Numéro déjà utilisé !" when a live or archived
 // policy has it. A change of case only is a rename of the same policy.
-void RenamePolicy(store::Database &db, const QString &oldNumber, const QString &newNumber);
+void renamePolicy(store::Database &db, const QString &oldNumber, const QString &newNumber);
 
 // ---------------------------------------------------------------------------------------
 // Migration to another client
@@ -124,7 +124,7 @@ std::optional<ClientIdentity> clientIdentity(store::Database &db, int clientNumb
 // COMPTAR, PAIEMENT and ACOMPTES stay as they are. Returns the "X" number. Refused with
 // "Numéro de client inexistant" for an unknown client, when the policy already belongs
 // to that client, and when the "X" number is used or too long.
-QString MigratePolicy(store::Database &db, const QString &number, int newClient, bool moveUnpaidReceipts);
+QString migratePolicy(store::Database &db, const QString &number, int newClient, bool moveUnpaidReceipts);
 
 // ---------------------------------------------------------------------------------------
 // Finding policies
@@ -158,12 +158,12 @@ store::Money familyReceiptFees(store::Database &db, const QString &family);
 // Editing the list (the administrator's, as every list of `Listes et codes`). Adding
 // refuses an unknown family, an unknown guarantee and a guarantee the family already has;
 // a new guarantee goes to the end of the family's list.
-void AddFamilyDefaultGuarantee(store::Database &db, const QString &family, const QString &guarantee);
-void RemoveFamilyDefaultGuarantee(store::Database &db, const QString &family, const QString &guarantee);
+void addFamilyDefaultGuarantee(store::Database &db, const QString &family, const QString &guarantee);
+void removeFamilyDefaultGuarantee(store::Database &db, const QString &family, const QString &guarantee);
 
 // Replaces every guarantee of policy `number` by the default guarantees of `family`
 // (amount and deductible 0), in one transaction. Returns the number of guarantees added.
-int ApplyFamilyDefaultGuarantees(store::Database &db, const QString &number, const QString &family);
+int applyFamilyDefaultGuarantees(store::Database &db, const QString &number, const QString &family);
 
 // ---------------------------------------------------------------------------------------
 // Fractions and premiums

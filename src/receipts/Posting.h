@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -72,6 +73,12 @@ struct EntryLine {
 
 // What differs from one line of a group to the next.
 struct LineText {
+    // Texts left out stay null, so that the group's own texts apply.
+    LineText(QString nom = {}, QString prenom = {}, QString obs = {}, QString kind = {})
+        : nom(std::move(nom)), prenom(std::move(prenom)), obs(std::move(obs)), kind(std::move(kind))
+    {
+    }
+
     QString nom;
     QString prenom;
     QString obs;    // a null text keeps the group's

@@ -24,8 +24,6 @@ const QString Clients = QStringLiteral("clients");
 const QString Evenements = QStringLiteral("evenements");
 
 
-bool isYes(const QString &text) { return isLetter(text, Yes); }
-
 QString bookTable(ReceiptBook book)
 {
     return book == ReceiptBook::Open ? QStringLiteral("compta.COMPTA") : QStringLiteral("compta.COMPTAR");

@@ -4,7 +4,7 @@
 
 #include "clients/DataModuleClients.h"
 #include "firm/DataModules.h"
-#include "policies/ui/PolSansQuittDlg.h"
+#include "policies/ui/PoliciesWithoutReceiptDlg.h"
 #include "shell/Shutdown.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
@@ -67,11 +67,11 @@ int main(int argc, char *argv[])
         if (ui.loginDialog())
             ui.loginDialog()->exec();
     };
-    mainWindow.onManageAccounts = [&db, &mainWindow] { shell::TUserAccountsDlg::execute(db, &mainWindow); };
+    mainWindow.onManageAccounts = [&db, &mainWindow] { shell::UserAccountsDlg::execute(db, &mainWindow); };
     mainWindow.onChangeWelcomeMessage = [&db, &mainWindow] { shell::changeWelcomeMessage(db, &mainWindow); };
 
     shutdown.showNewPoliciesWithoutReceipt = [&db, &mainWindow] {
-        policies::ui::ShowNewPoliciesWithoutReceipt(db, &mainWindow, {});
+        policies::ui::showNewPoliciesWithoutReceipt(db, &mainWindow, {});
     };
 
     // Another copy closing asks this one to close too: its edits are posted and its

@@ -230,14 +230,14 @@ QStringList check(Database &db)
                     expected << QStringLiteral("%1 %2 %3").arg(of.name, of.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
                                                                fr ? QStringLiteral("FR") : QStringLiteral("BINARY"));
                 }
-                QSqlQuery cols = db.exec(QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?, ?) "
+                QSqlQuery keyColumns = db.exec(QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?, ?) "
                                                         "WHERE key = 1 ORDER BY seqno"),
                                          {sqlName, database});
-                while (cols.next())
-                    actual << QStringLiteral("%1 %2 %3").arg(cols.value(0).toString().toUpper(),
-                                                             cols.value(1).toInt() ? QStringLiteral("DESC") : QStringLiteral("ASC"),
-                                                             cols.value(2).toString().toUpper());
-                cols.finish();
+                while (keyColumns.next())
+                    actual << QStringLiteral("%1 %2 %3").arg(keyColumns.value(0).toString().toUpper(),
+                                                             keyColumns.value(1).toInt() ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                                                             keyColumns.value(2).toString().toUpper());
+                keyColumns.finish();
                 if (actual != expected || *found != unique)
                     problems << QStringLiteral("Table %1.%2 : %3 différent (%4 au lieu de %5%6)")
                                     .arg(database, t->name, label, actual.join(QStringLiteral(", ")),

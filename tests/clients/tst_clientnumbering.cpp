@@ -290,7 +290,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, code);
-        QCOMPARE(clients::SoundexCode(name), code);
+        QCOMPARE(clients::soundexCode(name), code);
     }
 
     void similarNamesShareTheSoundexCode_data()
@@ -552,7 +552,7 @@ private Q_SLOTS:
         names.prenom = pick(1);
         names.nom2 = pick(2);
         names.prenom2 = pick(3);
-        clients::RenameClient(db, 12, names);
+        clients::renameClient(db, 12, names);
 
         const QString fields = QStringLiteral("NOM || '|' || PRENOM || '|' || NOM2 || '|' || PRENOM2");
         QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM clients.CLIENTS WHERE NUM_CLIENT = 12").arg(fields)).toString(),
@@ -577,7 +577,7 @@ private Q_SLOTS:
         ClientNames names;
         names.nom = QStringLiteral("  ");
         names.prenom = QStringLiteral("Paul");
-        QCOMPARE(refusalOf([&] { clients::RenameClient(db, 12, names); }),
+        QCOMPARE(refusalOf([&] { clients::renameClient(db, 12, names); }),
                  QStringLiteral("Le nom du client ne peut être vide."));
         QCOMPARE(snapshot(db), before);
     }
@@ -621,7 +621,7 @@ private Q_SLOTS:
             else if (action == QLatin1String("renumber"))
                 clients::RenumberClient(db, 12, 20);
             else if (action == QLatin1String("rename"))
-                clients::RenameClient(db, 12, ClientNames{QStringLiteral("DURAND"), {}, {}, {}});
+                clients::renameClient(db, 12, ClientNames{QStringLiteral("DURAND"), {}, {}, {}});
             else
                 clients::NextClientNumber(db);
         });

@@ -508,7 +508,7 @@ private Q_SLOTS:
 
         clients::ClientNames back;
         back.nom = QStringLiteral("BERNARD");
-        clients::RenameClient(m_firm->db(), 2, back);
+        clients::renameClient(m_firm->db(), 2, back);
         m_firm->db().exec(QStringLiteral("DELETE FROM polices.POLICES WHERE NUM_POLICE = 'RN-1'"));
     }
 
@@ -533,7 +533,7 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")))->text(), QStringLiteral("DUBOIS"));
         clients::ClientNames back;
         back.nom = QStringLiteral("BERNARD");
-        clients::RenameClient(m_firm->db(), 2, back);
+        clients::renameClient(m_firm->db(), 2, back);
     }
 
     void aCodeTypedInAGridCellIsChecked_data()

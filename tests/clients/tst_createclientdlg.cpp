@@ -10,7 +10,7 @@
 
 #include <QtTest>
 
-using clients::ui::TConfirmCreationClientDlg;
+using clients::ui::ConfirmClientCreationDlg;
 using store::Database;
 
 namespace {
@@ -92,7 +92,7 @@ private Q_SLOTS:
         ModalAnswers answers({type(QStringLiteral("martin"), QStringLiteral("Entrez le nom du nouveau client : ")),
                               type(QStringLiteral("12"), QStringLiteral("Numéro de client"), &proposal)});
         int existing = 0;
-        QCOMPARE(clients::ui::CreateClientDialogue(f.firm.db(), nullptr, &existing), 12);
+        QCOMPARE(clients::ui::createClientDialogue(f.firm.db(), nullptr, &existing), 12);
         QVERIFY(answers.allAnswered());
         QCOMPARE(answers.titles, (QStringList{"Nom du nouveau client", "Nouveau client"}));
         QCOMPARE(proposal, QStringLiteral("10"));   // after the archived client 9
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QStringList listed;
         QString selectedName;
         const auto choose = [&](QWidget *w) {
-            auto *dlg = qobject_cast<TConfirmCreationClientDlg *>(w);
+            auto *dlg = qobject_cast<ConfirmClientCreationDlg *>(w);
             QVERIFY(dlg);
             QTreeWidget *list = dlg->findChild<QTreeWidget *>(QStringLiteral("ListeClients"));
             QCOMPARE(list->headerItem()->text(0), QStringLiteral("Nom"));
@@ -149,7 +149,7 @@ private Q_SLOTS:
         ModalAnswers answers(actions);
 
         int chosen = 0;
-        QCOMPARE(clients::ui::CreateClientDialogue(f.firm.db(), nullptr, &chosen), result);
+        QCOMPARE(clients::ui::createClientDialogue(f.firm.db(), nullptr, &chosen), result);
         QVERIFY(answers.allAnswered());
         QCOMPARE(answers.titles.value(1), QStringLiteral("Confirmation de création du client"));
         QCOMPARE(listed, (QStringList{"DUPOND/2", "DUPONT/1"}));   // not DURAND
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         Firm f;
         ModalAnswers answers({type(QStringLiteral("ZOLA")), type(typed)});
-        QCOMPARE(clients::ui::CreateClientDialogue(f.firm.db()), -1);
+        QCOMPARE(clients::ui::createClientDialogue(f.firm.db()), -1);
         QVERIFY(answers.allAnswered());
         QCOMPARE(m_errors, QStringList{error});
         QCOMPARE(f.clientCount(), 3);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         else
             actions << type(QStringLiteral("ZOLA")) << cancel();
         ModalAnswers answers(actions);
-        QCOMPARE(clients::ui::CreateClientDialogue(f.firm.db()), -1);
+        QCOMPARE(clients::ui::createClientDialogue(f.firm.db()), -1);
         QVERIFY(answers.allAnswered());
         QCOMPARE(answers.titles.size(), actions.size());   // nothing asked after the answer
         QCOMPARE(f.clientCount(), 3);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         Firm f;
         firm::session().currentUser.clients = firm::AccessLevel::ReadOnly;
         ModalAnswers answers({});
-        QCOMPARE(clients::ui::CreateClientDialogue(f.firm.db()), -1);
+        QCOMPARE(clients::ui::createClientDialogue(f.firm.db()), -1);
         QCOMPARE(answers.titles, QStringList());
         QCOMPARE(m_errors,
                  QStringList{QStringLiteral("Vos droits d'accès au fichier clients ne permettent pas cette opération.")});

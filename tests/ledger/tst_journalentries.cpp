@@ -308,7 +308,11 @@ void TestJournalEntries::lockedEntriesCannotChange()
     int line = 0;
     if (lock == QLatin1String("split")) {
         const int r = b.receipt(ClientA, "100", "100", "10", "0", "0", "0", "AN00002");
-        receipts::ClientPayment p{1, QString::fromLatin1(Bank), eur("100"), QDateTime::currentDateTime()};
+        receipts::ClientPayment p;
+        p.clientNumber = 1;
+        p.journal = QString::fromLatin1(Bank);
+        p.amount = eur("100");
+        p.paymentDate = QDateTime::currentDateTime();
         p.receipts = {r};
         line = receipts::postClientPayment(b.db, p);
         receipts::postReceiptSplit(b.db, {r, QString::fromLatin1(ClientA), p.paymentDate, line});

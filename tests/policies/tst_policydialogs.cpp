@@ -9,8 +9,8 @@
 #include "policies/DataModulePolices.h"
 #include "policies/Pollicitations.h"
 #include "policies/RoutinesPolices.h"
-#include "policies/ui/GarDefFamProdDlg.h"
-#include "policies/ui/PolSansQuittDlg.h"
+#include "policies/ui/GarFamProdDlg.h"
+#include "policies/ui/PoliciesWithoutReceiptDlg.h"
 #include "policies/ui/PolicyCommands.h"
 #include "policies/ui/PollicitationDlg.h"
 #include "reference/ui/ListWidgets.h"
@@ -116,7 +116,7 @@ private:
 void TestPolicyDialogs::pollicitationListAddsEditsAndRenames()
 {
     Database &db = m_firm->db();
-    policies::ui::TPollicitationDlg dialog(db);
+    policies::ui::PollicitationsDlg dialog(db);
     dialog.show();
     QVERIFY(!dialog.codeBox()->isEnabled());   // nothing to show yet
 
@@ -186,11 +186,11 @@ void TestPolicyDialogs::pollicitationListAddsEditsAndRenames()
 void TestPolicyDialogs::pollicitationListRefusesWhatTheRulesRefuse()
 {
     Database &db = m_firm->db();
-    policies::AddPollicitation(db, QStringLiteral("A"));
-    policies::AddPollicitation(db, QStringLiteral("B"));
+    policies::addPollicitation(db, QStringLiteral("A"));
+    policies::addPollicitation(db, QStringLiteral("B"));
     addPolicy(db, QStringLiteral("P1"), 1);
     sql(db, QStringLiteral("UPDATE polices.POLICES SET CODE_POLLICITATION = 'A'"));
-    policies::ui::TPollicitationDlg dialog(db);
+    policies::ui::PollicitationsDlg dialog(db);
     dialog.show();
     QCOMPARE(dialog.codeBox()->text(), QStringLiteral("A"));
 
@@ -242,8 +242,8 @@ void TestPolicyDialogs::listsAreTheAdministrators()
     firm::session().currentUser.administrator = false;
     for (int i = 0; i < 2; ++i) {
         ModalAnswers answers({press(QStringLiteral("OK"))});
-        const bool shown = i == 0 ? policies::ui::ShowPollicitations(db)
-                                  : policies::ui::ShowFamilyDefaultGuarantees(db);
+        const bool shown = i == 0 ? policies::ui::showPollicitations(db)
+                                  : policies::ui::showFamilyDefaultGuarantees(db);
         QVERIFY(!shown);
         QCOMPARE(answers.messages, QStringList{"Seul un administrateur peut modifier les listes et codes."});
     }
@@ -256,7 +256,7 @@ void TestPolicyDialogs::defaultGuaranteesFollowTheTicks()
     sql(db, QStringLiteral("INSERT INTO codes_cab.FAMILLE_PRODUITS (CODE, LIBELLE) VALUES ('HAB', 'Habitation'),"
                            " ('AUTO', 'Automobile')"));
     sql(db, QStringLiteral("INSERT INTO configuration.GAR_DEF_FAM_PROD (FAM_PROD, CODE_GAR) VALUES ('HAB', 'DDE')"));
-    policies::ui::TGarDefFamProdDlg dialog(db);
+    policies::ui::TGarFamProdDlg dialog(db);
     dialog.show();
     QCOMPARE(dialog.families()->count(), 2);
     QCOMPARE(dialog.families()->item(0)->text(), QStringLiteral("Automobile (AUTO)"));
@@ -286,7 +286,7 @@ void TestPolicyDialogs::defaultGuaranteesFollowTheTicks()
     QCOMPARE(policies::familyDefaultGuarantees(db, QStringLiteral("HAB")), QStringList{"DDE"});
 
     // A policy created in the family receives them.
-    policies::CreatePolicy(db, {1, QStringLiteral("AN00001"), {}, {{QStringLiteral("FAMILLE_PRODUIT"), "AUTO"}}});
+    policies::createPolicy(db, {1, QStringLiteral("AN00001"), {}, {{QStringLiteral("FAMILLE_PRODUIT"), "AUTO"}}});
     QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(CODE_GAR) FROM polices.GARANTIES")).toString(),
              QStringLiteral("RC"));
 }
@@ -300,7 +300,7 @@ void TestPolicyDialogs::newPoliciesWithoutReceiptList()
     addPolicy(db, QStringLiteral("AN00006"), 1, 1);
     sql(db, QStringLiteral("INSERT INTO compta.COMPTAR (NUM_POLICE) VALUES ('AN00006')"));
 
-    policies::ui::TPolSansQuittDlg dialog(db);
+    policies::ui::PoliciesWithoutReceiptDlg dialog(db);
     dialog.show();
     QTreeWidget *list = dialog.list();
     QCOMPARE(dialog.days(), 10);
@@ -360,7 +360,7 @@ void TestPolicyDialogs::creationFromTheToolbarAsksUntilTheNumberIsFree()
     QString proposal, secondDefault, prompt;
     ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("an00050"), &proposal, &prompt),
                           type(QStringLiteral("AN00077"), &secondDefault)});
-    const QString created = policies::ui::CreatePolicyCommand(db, policies::ui::CreationOrigin::Toolbar, 0,
+    const QString created = policies::ui::createPolicyCommand(db, policies::ui::CreationOrigin::Toolbar, 0,
                                                               QStringLiteral("SRC"), &module);
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.titles, (QStringList{"Avertissement", "Nouvelle Police", "Nouvelle Police"}));
@@ -391,7 +391,7 @@ void TestPolicyDialogs::creationCancelledOrRefused()
 
     {   // "Non" to the question: not even a number is taken.
         ModalAnswers answers({press(QStringLiteral("Non"))});
-        QVERIFY(policies::ui::CreatePolicyCommand(db, policies::ui::CreationOrigin::ClientScreen, 1, {}, &module)
+        QVERIFY(policies::ui::createPolicyCommand(db, policies::ui::CreationOrigin::ClientScreen, 1, {}, &module)
                     .isEmpty());
         QCOMPARE(answers.messages,
                  QStringList{"Etes-vous sûr de vouloir créer une nouvelle police pour ce client ?"});
@@ -399,7 +399,7 @@ void TestPolicyDialogs::creationCancelledOrRefused()
     }
     {   // The number box cancelled: nothing created, the number proposed is spent.
         ModalAnswers answers({press(QStringLiteral("Oui")), cancel()});
-        QVERIFY(policies::ui::CreatePolicyCommand(db, policies::ui::CreationOrigin::ClientScreen, 1, {}, &module)
+        QVERIFY(policies::ui::createPolicyCommand(db, policies::ui::CreationOrigin::ClientScreen, 1, {}, &module)
                     .isEmpty());
         QVERIFY(answers.allAnswered());
         QCOMPARE(scalar(db, QStringLiteral("SELECT MAX_NUM_POLICE FROM configuration.Configuration")).toInt(), 1);
@@ -411,7 +411,7 @@ void TestPolicyDialogs::creationCancelledOrRefused()
     {   // A read-only user is told so before any question.
         firm::session().currentUser.policies = firm::AccessLevel::ReadOnly;
         ModalAnswers answers({press(QStringLiteral("OK"))});
-        QVERIFY(policies::ui::CreatePolicyCommand(db, policies::ui::CreationOrigin::PolicyScreen, 0,
+        QVERIFY(policies::ui::createPolicyCommand(db, policies::ui::CreationOrigin::PolicyScreen, 0,
                                                   QStringLiteral("SRC"), &module)
                     .isEmpty());
         QCOMPARE(answers.messages,
@@ -432,19 +432,19 @@ void TestPolicyDialogs::renamingFromTheNumberField()
 
     {
         ModalAnswers answers({press(QStringLiteral("Oui"))});
-        QVERIFY(policies::ui::ConfirmPolicyNumberChange());
+        QVERIFY(policies::ui::confirmPolicyNumberChange());
         QCOMPARE(answers.messages, QStringList{"Êtes-vous sûr de vouloir changer le numéro de la police ?"});
     }
     {
         ModalAnswers answers({press(QStringLiteral("OK"))});
-        QVERIFY(!policies::ui::RenameCurrentPolicyCommand(module, QStringLiteral("an00002")));
+        QVERIFY(!policies::ui::renameCurrentPolicyCommand(module, QStringLiteral("an00002")));
         QCOMPARE(answers.titles, QStringList{"Erreur"});
         QCOMPARE(answers.messages, QStringList{"Numéro déjà utilisé !"});
     }
     QCOMPARE(module.polices().text(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00001"));
     {
         ModalAnswers answers({press(QStringLiteral("OK"))});
-        QVERIFY(policies::ui::RenameCurrentPolicyCommand(module, QStringLiteral("AN00009")));
+        QVERIFY(policies::ui::renameCurrentPolicyCommand(module, QStringLiteral("AN00009")));
         QCOMPARE(answers.messages, QStringList{"Modification du numéro de polices terminée"});
     }
     QCOMPARE(module.polices().text(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00009"));
@@ -452,8 +452,8 @@ void TestPolicyDialogs::renamingFromTheNumberField()
 
     // Read-only: the field does not open, and nothing is asked.
     firm::session().currentUser.policies = firm::AccessLevel::ReadOnly;
-    QVERIFY(!policies::ui::ConfirmPolicyNumberChange());
-    QVERIFY(!policies::ui::RenameCurrentPolicyCommand(module, QStringLiteral("AN00010")));
+    QVERIFY(!policies::ui::confirmPolicyNumberChange());
+    QVERIFY(!policies::ui::renameCurrentPolicyCommand(module, QStringLiteral("AN00010")));
     QCOMPARE(module.polices().text(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00009"));
 }
 
@@ -467,7 +467,7 @@ void TestPolicyDialogs::migrationGoesThroughItsQuestions()
     QString prompt;
     ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("2"), nullptr, &prompt),
                           press(QStringLiteral("Oui")), press(QStringLiteral("Oui")), press(QStringLiteral("OK"))});
-    QCOMPARE(policies::ui::MigratePolicyCommand(db, QStringLiteral("AN00012")), QStringLiteral("XAN00012"));
+    QCOMPARE(policies::ui::migratePolicyCommand(db, QStringLiteral("AN00012")), QStringLiteral("XAN00012"));
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.titles,
              (QStringList{"Confirmation", "Nouveau client", "Confirmation", "Confirmation", "Information"}));
@@ -502,19 +502,19 @@ void TestPolicyDialogs::migrationStopsOnAnUnknownClientOrCancel()
     const auto owner = [&db] { return policyField(db, QStringLiteral("AN00012"), "NUM_CLIENT").toInt(); };
     {
         ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("77")), press(QStringLiteral("OK"))});
-        QVERIFY(policies::ui::MigratePolicyCommand(db, QStringLiteral("AN00012")).isEmpty());
+        QVERIFY(policies::ui::migratePolicyCommand(db, QStringLiteral("AN00012")).isEmpty());
         QCOMPARE(answers.titles.value(2), QStringLiteral("Erreur"));
         QCOMPARE(answers.messages.value(1), QStringLiteral("Numéro de client inexistant"));
     }
     {
         ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("2")), press(QStringLiteral("Oui")),
                               press(QStringLiteral("Annuler"))});
-        QVERIFY(policies::ui::MigratePolicyCommand(db, QStringLiteral("AN00012")).isEmpty());
+        QVERIFY(policies::ui::migratePolicyCommand(db, QStringLiteral("AN00012")).isEmpty());
         QVERIFY(answers.allAnswered());
     }
     {
         ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("2")), press(QStringLiteral("Non"))});
-        QVERIFY(policies::ui::MigratePolicyCommand(db, QStringLiteral("AN00012")).isEmpty());
+        QVERIFY(policies::ui::migratePolicyCommand(db, QStringLiteral("AN00012")).isEmpty());
         QVERIFY(answers.allAnswered());
     }
     QCOMPARE(owner(), 1);

@@ -232,7 +232,7 @@ void TestPolicyNumbering::proposal()
     for (const QString &n : archived)
         addArchivedPolicy(db, n);
 
-    QCOMPARE(policies::ProposePolicyNumber(db), expected);
+    QCOMPARE(policies::proposePolicyNumber(db), expected);
     // The counter holds the number proposed, before any policy is created under it.
     QCOMPARE(counter(db), expected.mid(2).toInt());
     QCOMPARE(policyCount(db), live.size());
@@ -253,7 +253,7 @@ void TestPolicyNumbering::everyNumberTakenIsRefusedAndTheCounterStays()
     }
     setCounter(db, 41);
     const QStringList before = snapshot(db);
-    QCOMPARE(refusalOf([&] { policies::ProposePolicyNumber(db); }),
+    QCOMPARE(refusalOf([&] { policies::proposePolicyNumber(db); }),
              QStringLiteral("Erreur lors de l'attribution du numéro de la nouvelle police : Le numéro AN00042 n'est "
                             "pas disponible, veuillez contacter votre administrateur."));
     QCOMPARE(counter(db), 41);
@@ -268,7 +268,7 @@ void TestPolicyNumbering::creationFromTheClientTakesTheClientsAddress()
     policies::NewPolicy p;
     p.clientNumber = 1;
     p.number = QStringLiteral("  AN00007 ");
-    QCOMPARE(policies::CreatePolicy(db, p), QStringLiteral("AN00007"));
+    QCOMPARE(policies::createPolicy(db, p), QStringLiteral("AN00007"));
 
     QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM polices.POLICES WHERE NUM_POLICE = 'AN00007'"));
     QVERIFY(q.next());
@@ -311,7 +311,7 @@ void TestPolicyNumbering::creationFromAPolicyTakesThatPolicysAddress()
     p.clientNumber = 1;
     p.number = QStringLiteral("AN00008");
     p.addressFromPolicy = QStringLiteral("src1");
-    policies::CreatePolicy(db, p);
+    policies::createPolicy(db, p);
 
     const QString n = QStringLiteral("AN00008");
     QCOMPARE(policyField(db, n, "NUM_COMPTE").toString(), QStringLiteral("41199999"));
@@ -337,7 +337,7 @@ void TestPolicyNumbering::creationWithAFamilyBringsItsDefaultGuaranteesInTableOr
     p.fields = {{QStringLiteral("FAMILLE_PRODUIT"), QStringLiteral("auto")},
                 {QStringLiteral("FRACTION"), 4},
                 {QStringLiteral("PRIME_TTC_AN"), 820.4}};
-    policies::CreatePolicy(db, p);
+    policies::createPolicy(db, p);
 
     QCOMPARE(guaranteesOf(db, QStringLiteral("AN00009")), (QStringList{"RC:0:0", "VOL:0:0", "BDG:0:0"}));
     QCOMPARE(policyField(db, QStringLiteral("AN00009"), "FAMILLE_PRODUIT").toString(), QStringLiteral("AUTO"));
@@ -348,7 +348,7 @@ void TestPolicyNumbering::creationWithAFamilyBringsItsDefaultGuaranteesInTableOr
     // Fees given by the caller are kept.
     p.number = QStringLiteral("AN00010");
     p.fields.insert(QStringLiteral("FRAIS_ECHEANCE"), 2);
-    policies::CreatePolicy(db, p);
+    policies::createPolicy(db, p);
     QCOMPARE(policyField(db, QStringLiteral("AN00010"), "FRAIS_ECHEANCE").toDouble(), 2.0);
 }
 
@@ -395,7 +395,7 @@ void TestPolicyNumbering::creationRefusals()
     p.number = number;
     if (!field.isEmpty())
         p.fields.insert(field, value);
-    QCOMPARE(refusalOf([&] { policies::CreatePolicy(db, p); }), message);
+    QCOMPARE(refusalOf([&] { policies::createPolicy(db, p); }), message);
     QCOMPARE(snapshot(db), before);
 }
 
@@ -438,7 +438,7 @@ void TestPolicyNumbering::renameLeavesNoRowWithTheOldNumber()
     Database &db = m_firm->db();
     addPolicyFile(db, QStringLiteral("AN00012"));
     addPolicyFile(db, QStringLiteral("AN00013"));
-    policies::RenamePolicy(db, QStringLiteral("an00012"), QStringLiteral(" NEW-12 "));
+    policies::renamePolicy(db, QStringLiteral("an00012"), QStringLiteral(" NEW-12 "));
 
     for (const char *table : numberHolders) {
         QCOMPARE(rowsWithNumber(db, table, QStringLiteral("AN00012")), 0);
@@ -471,7 +471,7 @@ void TestPolicyNumbering::renameRefusals()
     addPolicyFile(db, QStringLiteral("AN00013"));
     addArchivedPolicy(db, QStringLiteral("OLD1"));
     const QStringList before = snapshot(db);
-    QCOMPARE(refusalOf([&] { policies::RenamePolicy(db, QStringLiteral("AN00012"), newNumber); }), message);
+    QCOMPARE(refusalOf([&] { policies::renamePolicy(db, QStringLiteral("AN00012"), newNumber); }), message);
     QCOMPARE(snapshot(db), before);
 }
 
@@ -479,7 +479,7 @@ void TestPolicyNumbering::renameOfTheCaseOnly()
 {
     Database &db = m_firm->db();
     addPolicyFile(db, QStringLiteral("an00012"));
-    policies::RenamePolicy(db, QStringLiteral("an00012"), QStringLiteral("AN00012"));
+    policies::renamePolicy(db, QStringLiteral("an00012"), QStringLiteral("AN00012"));
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM polices.POLICES WHERE NUM_POLICE = 'AN00012'")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM compta.COMPTA WHERE NUM_POLICE = 'AN00012'")), 1);
 }
@@ -531,7 +531,7 @@ void TestPolicyNumbering::renameFailingHalfwayLeavesEverythingAsItWas()
     const auto failure = support::failOn(db, database + QLatin1Char('.') + table, support::Operation::Update,
                                          QStringLiteral("panne"));
     const QStringList before = snapshot(db);
-    QVERIFY(refusalOf([&] { policies::RenamePolicy(db, QStringLiteral("AN00012"), QStringLiteral("AN00099")); })
+    QVERIFY(refusalOf([&] { policies::renamePolicy(db, QStringLiteral("AN00012"), QStringLiteral("AN00099")); })
                 .contains(QStringLiteral("panne")));
     QCOMPARE(snapshot(db), before);
     QVERIFY(!db.inTransaction());
@@ -570,7 +570,7 @@ void TestPolicyNumbering::migration()
     sql(db, QStringLiteral("INSERT INTO compta.COMPTAR (NUM_POLICE, NUM_COMPTE, LIB1) VALUES ('AN00012', '41100001',"
                            " 'DURAND')"));
 
-    QCOMPARE(policies::MigratePolicy(db, QStringLiteral("an00012"), 2, moveReceipts), QStringLiteral("XAN00012"));
+    QCOMPARE(policies::migratePolicy(db, QStringLiteral("an00012"), 2, moveReceipts), QStringLiteral("XAN00012"));
 
     // The former record stays with client 1, terminated.
     QCOMPARE(policyField(db, QStringLiteral("XAN00012"), "NUM_CLIENT").toInt(), 1);
@@ -646,7 +646,7 @@ void TestPolicyNumbering::migrationRefusals()
     if (!failingTable.isEmpty())
         failure.emplace(support::failOn(db, failingTable, failingOperation, QStringLiteral("panne")));
     const QStringList before = snapshot(db);
-    QVERIFY2(refusalOf([&] { policies::MigratePolicy(db, QStringLiteral("AN00012"), client, true); }).contains(message),
+    QVERIFY2(refusalOf([&] { policies::migratePolicy(db, QStringLiteral("AN00012"), client, true); }).contains(message),
              qPrintable(message));
     QCOMPARE(snapshot(db), before);
 }
@@ -799,7 +799,7 @@ void TestPolicyNumbering::newPolicyFlagFollowsTheTotalOnlyForTheNewPolicy()
     policies::NewPolicy n;
     n.clientNumber = 1;
     n.number = QStringLiteral("AN00001");
-    QVERIFY(module.showPolicy(policies::CreatePolicy(db, n), true));
+    QVERIFY(module.showPolicy(policies::createPolicy(db, n), true));
     QVERIFY(module.isNewPolicy());
     typeTerms();
     QCOMPARE(policyField(db, QStringLiteral("AN00001"), "PRIME_TTC_COMPT").toDouble(), 128.0);
@@ -865,20 +865,20 @@ void TestPolicyNumbering::pollicitationCodes()
     Database &db = m_firm->db();
     sql(db, QStringLiteral("INSERT INTO codes_cab.CIES (CODE, LIBELLE, NUM_COMPTE, NUM_COMPTE2) VALUES ('AXA', 'AXA',"
                            " '401AXA00', '706AXA00')"));
-    const qint64 a = policies::AddPollicitation(db, QStringLiteral(" A "));
+    const qint64 a = policies::addPollicitation(db, QStringLiteral(" A "));
     QCOMPARE(db.scalar(QStringLiteral("SELECT CODE FROM codes_cab.POLLICITATION WHERE NUM_SERIE = ?"), {a}).toString(),
              QStringLiteral("A"));
-    QCOMPARE(refusalOf([&] { policies::AddPollicitation(db, QStringLiteral("a")); }),
+    QCOMPARE(refusalOf([&] { policies::addPollicitation(db, QStringLiteral("a")); }),
              QStringLiteral("Le code de pollicitation « a » existe déjà."));
-    QCOMPARE(refusalOf([&] { policies::AddPollicitation(db, QStringLiteral("  ")); }),
+    QCOMPARE(refusalOf([&] { policies::addPollicitation(db, QStringLiteral("  ")); }),
              QStringLiteral("Le code de pollicitation ne peut être vide."));
-    const qint64 b = policies::AddPollicitation(db, QStringLiteral("B"));
-    QCOMPARE(refusalOf([&] { policies::RenamePollicitation(db, b, QStringLiteral("a")); }),
+    const qint64 b = policies::addPollicitation(db, QStringLiteral("B"));
+    QCOMPARE(refusalOf([&] { policies::renamePollicitation(db, b, QStringLiteral("a")); }),
              QStringLiteral("Le code de pollicitation « a » existe déjà."));
-    QCOMPARE(refusalOf([&] { policies::RenamePollicitation(db, b, QString()); }),
+    QCOMPARE(refusalOf([&] { policies::renamePollicitation(db, b, QString()); }),
              QStringLiteral("Le code de pollicitation ne peut être vide."));
 
-    policies::SetPollicitationCompany(db, a, QStringLiteral("axa"));
+    policies::setPollicitationCompany(db, a, QStringLiteral("axa"));
     QSqlQuery q = db.exec(QStringLiteral("SELECT CODE_CIE, NUM_COMPTE, NUM_COMPTE_CIOS FROM codes_cab.POLLICITATION"
                                          " WHERE NUM_SERIE = ?"),
                           {a});
@@ -887,15 +887,15 @@ void TestPolicyNumbering::pollicitationCodes()
     QCOMPARE(q.value(1).toString(), QStringLiteral("401AXA00"));
     QCOMPARE(q.value(2).toString(), QStringLiteral("706AXA00"));
     q.finish();
-    QCOMPARE(refusalOf([&] { policies::SetPollicitationCompany(db, a, QStringLiteral("NONE")); }),
+    QCOMPARE(refusalOf([&] { policies::setPollicitationCompany(db, a, QStringLiteral("NONE")); }),
              QStringLiteral("La compagnie NONE n'existe pas."));
 
     // A code a policy carries stays; a free one goes.
     addPolicy(db, QStringLiteral("P1"), 1);
     sql(db, QStringLiteral("UPDATE polices.POLICES SET CODE_POLLICITATION = 'a'"));
-    QCOMPARE(refusalOf([&] { policies::DeletePollicitation(db, a); }),
+    QCOMPARE(refusalOf([&] { policies::deletePollicitation(db, a); }),
              QStringLiteral("Ce code est utilisé par au moins une police, vous ne pouvez pas le supprimer"));
-    policies::DeletePollicitation(db, b);
+    policies::deletePollicitation(db, b);
     QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM codes_cab.POLLICITATION")), 1);
 
     // Choosing a code on the policy brings its value; Delete in the list clears both.
@@ -916,7 +916,7 @@ void TestPolicyNumbering::pollicitationCodes()
 void TestPolicyNumbering::renamingAPollicitationCodeMovesItsPolicies()
 {
     Database &db = m_firm->db();
-    const qint64 a = policies::AddPollicitation(db, QStringLiteral("A"));
+    const qint64 a = policies::addPollicitation(db, QStringLiteral("A"));
     sql(db, QStringLiteral("UPDATE codes_cab.POLLICITATION SET VALEUR = 12.25"));
     addPolicy(db, QStringLiteral("P1"), 1);
     addPolicy(db, QStringLiteral("P2"), 1);
@@ -928,7 +928,7 @@ void TestPolicyNumbering::renamingAPollicitationCodeMovesItsPolicies()
     sql(db, QStringLiteral("UPDATE polices.POLICES SET CODE_POLLICITATION = 'C', MONTANT_POLLICITATION = 5"
                            " WHERE NUM_POLICE = 'P3'"));
 
-    QCOMPARE(policies::RenamePollicitation(db, a, QStringLiteral("B")), 2);
+    QCOMPARE(policies::renamePollicitation(db, a, QStringLiteral("B")), 2);
     for (const char *p : {"P1", "P2"}) {
         QCOMPARE(policyField(db, QLatin1String(p), "CODE_POLLICITATION").toString(), QStringLiteral("B"));
         QCOMPARE(policyField(db, QLatin1String(p), "MONTANT_POLLICITATION").toDouble(), 12.25);
@@ -957,7 +957,7 @@ void TestPolicyNumbering::readOnlyAccessIsRefused()
     Database &db = m_firm->db();
     addFamily(db, QStringLiteral("AUTO"), 0, {"RC"});
     addPolicy(db, QStringLiteral("P1"), 1);
-    const qint64 code = policies::AddPollicitation(db, QStringLiteral("A"));
+    const qint64 code = policies::addPollicitation(db, QStringLiteral("A"));
     policies::TDataModulePolices module(db);
     module.open();
     QVERIFY(module.showPolicy(QStringLiteral("P1")));
@@ -966,21 +966,21 @@ void TestPolicyNumbering::readOnlyAccessIsRefused()
     firm::session().currentUser.policies = firm::AccessLevel(access);
     const QString refused = refusalOf([&] {
         if (action == QLatin1String("propose"))
-            policies::ProposePolicyNumber(db);
+            policies::proposePolicyNumber(db);
         else if (action == QLatin1String("create"))
-            policies::CreatePolicy(db, {1, QStringLiteral("AN1"), {}, {}});
+            policies::createPolicy(db, {1, QStringLiteral("AN1"), {}, {}});
         else if (action == QLatin1String("rename"))
-            policies::RenamePolicy(db, QStringLiteral("P1"), QStringLiteral("P9"));
+            policies::renamePolicy(db, QStringLiteral("P1"), QStringLiteral("P9"));
         else if (action == QLatin1String("migrate"))
-            policies::MigratePolicy(db, QStringLiteral("P1"), 2, true);
+            policies::migratePolicy(db, QStringLiteral("P1"), 2, true);
         else if (action == QLatin1String("defaults"))
-            policies::ApplyFamilyDefaultGuarantees(db, QStringLiteral("P1"), QStringLiteral("AUTO"));
+            policies::applyFamilyDefaultGuarantees(db, QStringLiteral("P1"), QStringLiteral("AUTO"));
         else if (action == QLatin1String("post")) {
             module.polices().edit();
             module.polices().setValue(QStringLiteral("RISQUE"), QStringLiteral("AUTRE"));
             module.polices().post();
         } else
-            policies::RenamePollicitation(db, code, QStringLiteral("B"));
+            policies::renamePollicitation(db, code, QStringLiteral("B"));
     });
     QCOMPARE(refused, QStringLiteral("Vos droits d'accès au fichier polices ne permettent pas cette opération."));
     QCOMPARE(snapshot(db), before);

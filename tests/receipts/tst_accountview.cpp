@@ -142,7 +142,7 @@ void TestAccountView::viewSearchesNavigatesAndChoosesAResult()
     const int group = pay(b, "128", QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     pay(b, "50", QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
     b.sql("INSERT INTO configuration.Divers (NUM_UTILISATEUR, CIOS_VISIBLE, MARGE_RECH_MONTANT) VALUES (0, 0, 2.5)");
-    receipts::ui::TVisuComptesDlg view(b.db);
+    receipts::ui::AccountViewDlg view(b.db);
     view.show();
     QCOMPARE(view.marginEdit()->text(), QStringLiteral("2.50"));
     // Opens on the first account of the number order.

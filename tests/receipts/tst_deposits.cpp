@@ -17,8 +17,8 @@
 #include <QtTest>
 
 using namespace books;
-using receipts::ui::TAcompteDlg;
-using receipts::ui::TAcomptesList;
+using receipts::ui::DepositDlg;
+using receipts::ui::DepositList;
 using support::ModalAnswers;
 using support::press;
 using support::type;
@@ -69,11 +69,11 @@ private Q_SLOTS:
 void TestDeposits::newDepositByChequeIsPostedAndListed()
 {
     Books b;
-    TAcomptesList list(b.db);
+    DepositList list(b.db);
     list.setClient(1, QStringLiteral("AN00001"));
     QCOMPARE(list.grid()->rowCount(), 0);
     ModalAnswers answers({[](QWidget *w) {
-        auto *dlg = qobject_cast<TAcompteDlg *>(w);
+        auto *dlg = qobject_cast<DepositDlg *>(w);
         QVERIFY(dlg);
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Nouvel Acompte"));
         QCOMPARE(dlg->accountEdit()->text(), QString::fromLatin1(ClientA));
@@ -100,7 +100,7 @@ void TestDeposits::newDepositNeedsAKnownJournal()
 {
     Books b;
     b.sql("DELETE FROM compta.NCOMPTE WHERE NUM_COMPTE = ?", {QString::fromLatin1(Cash)});
-    TAcompteDlg dlg(b.db, 1, QString());
+    DepositDlg dlg(b.db, 1, QString());
     dlg.amountEdit()->setText(QStringLiteral("50"));
     ModalAnswers answers({press("Button0")});
     QVERIFY(!dlg.postNew());
@@ -127,7 +127,7 @@ void TestDeposits::openingChecksTheDeposit()
     Books b;
     const int n = situation.isEmpty() ? 999 : deposit(b, "50", situation.toLatin1().constData());
     ModalAnswers answers({[](QWidget *w) {
-        if (auto *dlg = qobject_cast<TAcompteDlg *>(w)) {
+        if (auto *dlg = qobject_cast<DepositDlg *>(w)) {
             QCOMPARE(dlg->okButton()->text(), QStringLiteral("Rembousement"));
             QVERIFY(dlg->journalFrame()->isHidden());
             QCOMPARE(dlg->amountEdit()->text(), QStringLiteral("50.00"));
@@ -144,7 +144,7 @@ void TestDeposits::refundGoesBackToTheBankThatReceivedIt()
 {
     Books b;
     const int n = deposit(b, "50");
-    TAcompteDlg dlg(b.db, *receipts::findDeposit(b.db, n));
+    DepositDlg dlg(b.db, *receipts::findDeposit(b.db, n));
     ModalAnswers answers({press("Button0")});
     QVERIFY(dlg.refund());
     QCOMPARE(answers.messages, QStringList{QStringLiteral("Confirmez-vous le remboursement de cet Acompte ?")});
@@ -181,7 +181,7 @@ void TestDeposits::writeOff()
     } else
         n = deposit(b, amount.toLatin1().constData());
     const int mark = b.lastLine();
-    TAcompteDlg dlg(b.db, *receipts::findDeposit(b.db, n));
+    DepositDlg dlg(b.db, *receipts::findDeposit(b.db, n));
     ModalAnswers answers({press("Button0"), press("Button0")});
     QVERIFY(dlg.writeOff());
     QCOMPARE(answers.messages, (QStringList{question, QStringLiteral("Opération terminée")}));
@@ -218,7 +218,7 @@ void TestDeposits::transfer()
     QFETCH(QString, situation);
     Books b;
     const int n = deposit(b, "50");
-    TAcompteDlg dlg(b.db, *receipts::findDeposit(b.db, n));
+    DepositDlg dlg(b.db, *receipts::findDeposit(b.db, n));
     ModalAnswers answers({type(typed), press(confirm ? "Button0" : "Button1"), press("Button0")});
     QCOMPARE(dlg.transfer(), situation == QLatin1String("R"));
     QCOMPARE(answers.messages, messages);

@@ -17,7 +17,7 @@
 using namespace books;
 using receipts::SettlementOutcome;
 using receipts::SettlementRequest;
-using receipts::ui::TSettlementDlg;
+using receipts::ui::SettlementDlg;
 using support::ModalAnswers;
 
 namespace {
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Books b;
         const int r = b.receipt(ClientA, "100", "100", "12");
-        TSettlementDlg dlg(b.db, 1);
+        SettlementDlg dlg(b.db, 1);
         dlg.setChoice(0, QStringLiteral("R"));
         QTest::keyClicks(dlg.amountEdit(), typed);
         dlg.meansCombo()->setCurrentText(QStringLiteral("C"));

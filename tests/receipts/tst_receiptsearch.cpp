@@ -15,7 +15,7 @@
 
 using namespace books;
 using receipts::FoundReceipt;
-using receipts::ui::TReceiptSearchDlg;
+using receipts::ui::ReceiptSearchDlg;
 using support::ModalAnswers;
 using support::press;
 
@@ -139,7 +139,7 @@ void TestReceiptSearch::clientPolicyAndNumberFindOpenReceipts()
 void TestReceiptSearch::amountListShowsDistanceAndDoubleClickChooses()
 {
     SearchBooks b;
-    TReceiptSearchDlg dlg(b.db);
+    ReceiptSearchDlg dlg(b.db);
     QVERIFY(dlg.amountButton()->isChecked());
     dlg.marginEdit()->setText(QStringLiteral("2"));
     QTest::keyClicks(dlg.amountEdit(), QStringLiteral("99,5"));
@@ -168,7 +168,7 @@ void TestReceiptSearch::amountListShowsDistanceAndDoubleClickChooses()
 void TestReceiptSearch::otherSearchesChooseTheFirstMatch()
 {
     SearchBooks b;
-    TReceiptSearchDlg dlg(b.db);
+    ReceiptSearchDlg dlg(b.db);
     dlg.policyButton()->click();
     QVERIFY(!dlg.amountEdit()->isEnabled());
     QTest::keyClicks(dlg.searchEdit(), QStringLiteral("an00002"));
@@ -197,7 +197,7 @@ void TestReceiptSearch::nothingFoundIsSaidAndNothingChosen()
     SearchBooks b;
     if (b.numbers.contains(text))
         text = QString::number(b.numbers.value(text));
-    TReceiptSearchDlg dlg(b.db);
+    ReceiptSearchDlg dlg(b.db);
     dlg.findChild<QRadioButton *>(radio)->click();
     QTest::keyClicks(radio == QLatin1String("RadioMontant") ? dlg.amountEdit() : dlg.searchEdit(), text);
     dlg.show();
@@ -215,14 +215,14 @@ void TestReceiptSearch::marginIsShownWithTwoDecimalsAndKeptOnClosing()
     firm::session().currentUser.userNumber = 1;
     firm::setAmountSearchMargin(b.db, 1, 2.5);
     {
-        TReceiptSearchDlg dlg(b.db);
+        ReceiptSearchDlg dlg(b.db);
         QCOMPARE(dlg.marginEdit()->text(), QStringLiteral("2.50"));
         dlg.marginEdit()->setText(QStringLiteral("7,25"));
         dlg.reject();   // "Fermer" without a search keeps it too
     }
     QCOMPARE(firm::readUserOptions(b.db, 1).amountSearchMargin, 7.25);
     {
-        TReceiptSearchDlg dlg(b.db);
+        ReceiptSearchDlg dlg(b.db);
         QCOMPARE(dlg.marginEdit()->text(), QStringLiteral("7.25"));
         // A margin that is no number, or below zero, is not kept.
         dlg.marginEdit()->setText(QStringLiteral("-1"));

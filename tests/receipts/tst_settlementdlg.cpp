@@ -21,9 +21,9 @@
 #include <QtTest>
 
 using namespace books;
-using receipts::ui::TOtherClientsReceiptsDlg;
-using receipts::ui::TReceiptSearchDlg;
-using receipts::ui::TSettlementDlg;
+using receipts::ui::OtherClientsReceiptsDlg;
+using receipts::ui::ReceiptSearchDlg;
+using receipts::ui::SettlementDlg;
 using support::ModalAnswers;
 using support::press;
 
@@ -34,7 +34,7 @@ namespace {
 ModalAnswers::Action search(const QString &radio, const QString &text)
 {
     return [radio, text](QWidget *w) {
-        auto *dlg = qobject_cast<TReceiptSearchDlg *>(w);
+        auto *dlg = qobject_cast<ReceiptSearchDlg *>(w);
         if (!dlg)
             return;
         dlg->findChild<QRadioButton *>(radio)->click();
@@ -75,7 +75,7 @@ void TestSettlementDlg::choicesAreWrittenAtOnceAndFiguresFollow()
     const int r1 = b.receipt(ClientA, "100", "100", "12");
     b.receipt(ClientA, "50", "50", "5");
     {
-        TSettlementDlg dlg(b.db, 1);
+        SettlementDlg dlg(b.db, 1);
         QCOMPARE(dlg.receiptGrid()->rowCount(), 2);
         QCOMPARE(dlg.payerEdit()->text(), QStringLiteral("DUPONT"));
         QCOMPARE(dlg.codeEdit()->text(), QStringLiteral("REC"));
@@ -89,7 +89,7 @@ void TestSettlementDlg::choicesAreWrittenAtOnceAndFiguresFollow()
         dlg.reject();
     }
     // The choice survives the cancelled dialog and is shown again.
-    TSettlementDlg again(b.db, 1);
+    SettlementDlg again(b.db, 1);
     QCOMPARE(qobject_cast<QComboBox *>(again.receiptGrid()->cellWidget(0, 6))->currentText(), QStringLiteral("R"));
     QCOMPARE(b.lastLine(), 0);
 }
@@ -117,7 +117,7 @@ void TestSettlementDlg::validateAsksThenRecords()
     Books b;
     firm::setPaymentTolerance(b.db, eur("1"));
     const int r = b.receipt(ClientA, "100", "100", "12");
-    TSettlementDlg dlg(b.db, 1);
+    SettlementDlg dlg(b.db, 1);
     dlg.setChoice(0, QStringLiteral("R"));
     QTest::keyClicks(dlg.amountEdit(), amount);
     dlg.meansCombo()->setCurrentText(QStringLiteral("C"));
@@ -142,7 +142,7 @@ void TestSettlementDlg::missingMeansIsAWarning()
 {
     Books b;
     b.receipt(ClientA, "100", "100", "12");
-    TSettlementDlg dlg(b.db, 1);
+    SettlementDlg dlg(b.db, 1);
     dlg.setChoice(0, QStringLiteral("R"));
     QTest::keyClicks(dlg.amountEdit(), QStringLiteral("100"));
     ModalAnswers answers({press("Button0")});
@@ -157,7 +157,7 @@ void TestSettlementDlg::incoherentShareDisablesValider()
     Books b;
     b.receipt(ClientA, "100", "100", "12");
     b.receipt(ClientA, "100", "100", "12");
-    TSettlementDlg dlg(b.db, 1);
+    SettlementDlg dlg(b.db, 1);
     dlg.setChoice(0, QStringLiteral("A"));
     dlg.setChoice(1, QStringLiteral("A"));
     QTest::keyClicks(dlg.amountEdit(), QStringLiteral("60"));
@@ -172,7 +172,7 @@ void TestSettlementDlg::otherClientsReceiptsAreSelected()
 {
     Books b;
     const int other = b.receipt(ClientB, "128", "128", "12", "0", "0", "0", "AN00002");
-    TOtherClientsReceiptsDlg dlg(b.db, 1, {});
+    OtherClientsReceiptsDlg dlg(b.db, 1, {});
     {
         ModalAnswers answers({press("Button0")});
         dlg.clientEdit()->setText(QStringLiteral("1"));
@@ -193,7 +193,7 @@ void TestSettlementDlg::otherClientsReceiptsAreSelected()
     }
 
     // Back in the settlement: counted, totalled, and paid with the client's money.
-    TSettlementDlg settlement(b.db, 1);
+    SettlementDlg settlement(b.db, 1);
     settlement.setOtherReceipts(dlg.selection());
     QCOMPARE(settlement.othersGroup()->title(), QStringLiteral("Quittances d'autres clients : 1"));
     QCOMPARE(settlement.othersTotalLabel()->text(), QStringLiteral("128.00"));
@@ -223,12 +223,12 @@ void TestSettlementDlg::searchLoadsTheSettlementOfTheReceiptsClient()
     b.receipt(ClientA, "100", "100", "12");
     const int other = b.receipt(ClientB, "128", "128", "12", "0", "0", "0", "AN00002");
     b.receipt(ClientB, "130", "130", "12", "0", "0", "0", "AN00003");
-    TSettlementDlg dlg(b.db, 1);
+    SettlementDlg dlg(b.db, 1);
     // Already chosen as another client's receipt: once its client is loaded, it is one of
     // the client's own and leaves that selection.
     dlg.setOtherReceipts({other});
     QTest::keyClicks(dlg.amountEdit(), QStringLiteral("128"));
-    QSignalSpy chosen(&dlg, &TSettlementDlg::receiptChosen);
+    QSignalSpy chosen(&dlg, &SettlementDlg::receiptChosen);
     {
         ModalAnswers answers({search(radio, text)});
         dlg.show();
@@ -266,7 +266,7 @@ void TestSettlementDlg::searchFindingNothingKeepsTheClient()
     Books b;
     b.receipt(ClientA, "100", "100", "12");
     const int paid = b.receipt(ClientB, "128", "128", "12", "0", "0", "0", "AN00002", "R");
-    TSettlementDlg dlg(b.db, 1);
+    SettlementDlg dlg(b.db, 1);
     ModalAnswers answers({search(QStringLiteral("RadioNumSerie"), QString::number(paid)), press("Button0"), press("ButtonFermer")});
     dlg.show();
     dlg.searchButton()->click();
@@ -291,7 +291,7 @@ void TestSettlementDlg::dateBoxRefusesAnInvalidDateWhenLeft()
     QFETCH(QString, typed);
     QFETCH(bool, refused);
     Books b;
-    TSettlementDlg dlg(b.db, 1);
+    SettlementDlg dlg(b.db, 1);
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -323,7 +323,7 @@ void TestSettlementDlg::renderDialog()
     Books b;
     b.receipt(ClientA, "100", "100", "12");
     b.receipt(ClientA, "50", "50", "5");
-    TSettlementDlg dlg(b.db, 1);
+    SettlementDlg dlg(b.db, 1);
     dlg.setChoice(0, QStringLiteral("R"));
     dlg.setChoice(1, QStringLiteral("A"));
     QTest::keyClicks(dlg.amountEdit(), QStringLiteral("120"));

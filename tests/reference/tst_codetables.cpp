@@ -99,7 +99,7 @@ private Q_SLOTS:
         cies.open();
         reference::filterCompaniesByFamily(cies, family);
         QCOMPARE(codesOf(cies), companies);
-        for (const QString &company : {"AXA", "MMA", "GAN", "O'B", "ALL"})
+        for (const char *company : {"AXA", "MMA", "GAN", "O'B", "ALL"})
             QCOMPARE(reference::companyHasProduct(db(), family, company), companies.contains(company));
 
         reference::clearCompanyFilter(cies);

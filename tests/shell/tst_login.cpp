@@ -166,18 +166,18 @@ private:
         firm::session().currentUser = u;
     }
 
-    QToolButton *navButton(TUserAccountsDlg &dialog, const char *name)
+    QToolButton *navButton(UserAccountsDlg &dialog, const char *name)
     {
         return dialog.findChild<QToolButton *>(QLatin1String(name));
     }
 
-    QToolButton *passwordButton(TUserAccountsDlg &dialog, int row)
+    QToolButton *passwordButton(UserAccountsDlg &dialog, int row)
     {
-        QWidget *cell = dialog.grid()->indexWidget(dialog.grid()->model()->index(row, TUserAccountsDlg::ColPassword));
+        QWidget *cell = dialog.grid()->indexWidget(dialog.grid()->model()->index(row, UserAccountsDlg::ColPassword));
         return cell ? cell->findChild<QToolButton *>(QStringLiteral("ButtonMotDePasse")) : nullptr;
     }
 
-    QString cell(TUserAccountsDlg &dialog, int row, int column)
+    QString cell(UserAccountsDlg &dialog, int row, int column)
     {
         return dialog.grid()->model()->index(row, column).data().toString();
     }
@@ -564,10 +564,10 @@ private Q_SLOTS:
         loginAs(false);
         const QString refusal = QStringLiteral("Seul un administrateur peut gérer les comptes utilisateurs.");
 
-        QVERIFY(!TUserAccountsDlg::execute(firm.db()));
+        QVERIFY(!UserAccountsDlg::execute(firm.db()));
         QCOMPARE(m_messages, QStringList{refusal});
 
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         dialog.show();
         QVERIFY(!dialog.isVisible());
@@ -584,7 +584,7 @@ private Q_SLOTS:
         addAccount(firm.db(), {QStringLiteral("Paul"), QString(), QStringLiteral("Non"), QStringLiteral("Lecture seule"),
                                QStringLiteral("Aucun"), QStringLiteral("Aucun")});
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Gestion des comptes utilisateurs"));
@@ -611,7 +611,7 @@ private Q_SLOTS:
         addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
         addAccount(firm.db(), {QStringLiteral("Zoé"), QString()});
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
         auto current = [&] { return dialog.accounts().text(QStringLiteral("UTILISATEUR")); };
 
@@ -631,14 +631,14 @@ private Q_SLOTS:
     {
         TestFirm firm;
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
 
         QTest::mouseClick(navButton(dialog, "ButtonInserer"), Qt::LeftButton);
         QCOMPARE(dialog.grid()->model()->rowCount(), 2);
-        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColAdministrator), QStringLiteral("Non"));
-        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColClients), QStringLiteral("Lecture seule"));
-        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColPolicies), QStringLiteral("Aucun"));
+        QCOMPARE(cell(dialog, 1, UserAccountsDlg::ColAdministrator), QStringLiteral("Non"));
+        QCOMPARE(cell(dialog, 1, UserAccountsDlg::ColClients), QStringLiteral("Lecture seule"));
+        QCOMPARE(cell(dialog, 1, UserAccountsDlg::ColPolicies), QStringLiteral("Aucun"));
         auto *editor = dialog.grid()->viewport()->findChild<QLineEdit *>(QStringLiteral("EditUtilisateur"));
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("Paul"));
@@ -658,10 +658,10 @@ private Q_SLOTS:
         TestFirm firm;
         const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
 
-        const QModelIndex name = dialog.grid()->model()->index(1, TUserAccountsDlg::ColUser);
+        const QModelIndex name = dialog.grid()->model()->index(1, UserAccountsDlg::ColUser);
         dialog.grid()->setCurrentIndex(name);
         dialog.grid()->edit(name);
         auto *editor = dialog.grid()->viewport()->findChild<QLineEdit *>(QStringLiteral("EditUtilisateur"));
@@ -676,17 +676,17 @@ private Q_SLOTS:
         QCOMPARE(firm.db().scalar(QStringLiteral("SELECT UTILISATEUR FROM login.LOGIN WHERE NUM_SERIE = ?"), {paul})
                      .toString(),
                  QStringLiteral("Paul"));
-        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColUser), QStringLiteral("Paul"));
+        QCOMPARE(cell(dialog, 1, UserAccountsDlg::ColUser), QStringLiteral("Paul"));
     }
 
     void administratorAccountKeepsItsAdministratorFlag()
     {
         TestFirm firm;
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
         QAbstractItemModel *model = dialog.grid()->model();
-        model->setData(model->index(0, TUserAccountsDlg::ColAdministrator), QStringLiteral("Non"));
+        model->setData(model->index(0, UserAccountsDlg::ColAdministrator), QStringLiteral("Non"));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(m_messages.size(), 1);
@@ -700,13 +700,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("choices");
-        QTest::newRow("Administrateur") << int(TUserAccountsDlg::ColAdministrator) << "ADMINISTRATEUR"
+        QTest::newRow("Administrateur") << int(UserAccountsDlg::ColAdministrator) << "ADMINISTRATEUR"
                                         << QStringList{"Oui", "Non"};
-        QTest::newRow("Accès clients") << int(TUserAccountsDlg::ColClients) << "ACCES_CLIENTS"
+        QTest::newRow("Accès clients") << int(UserAccountsDlg::ColClients) << "ACCES_CLIENTS"
                                        << QStringList{"Total", "Lecture seule"};
-        QTest::newRow("Accès polices") << int(TUserAccountsDlg::ColPolicies) << "ACCES_POLICES"
+        QTest::newRow("Accès polices") << int(UserAccountsDlg::ColPolicies) << "ACCES_POLICES"
                                        << QStringList{"Total", "Lecture seule", "Aucun"};
-        QTest::newRow("Accès Compta") << int(TUserAccountsDlg::ColAccounting) << "ACCES_COMPTA"
+        QTest::newRow("Accès Compta") << int(UserAccountsDlg::ColAccounting) << "ACCES_COMPTA"
                                       << QStringList{"Total", "Aucun"};
     }
     void choiceColumnsOfferTheirChoices()
@@ -718,7 +718,7 @@ private Q_SLOTS:
         TestFirm firm;
         const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
 
         const QModelIndex index = dialog.grid()->model()->index(1, column);
@@ -750,7 +750,7 @@ private Q_SLOTS:
         const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
         addOptionRows(firm.db(), paul, 7);
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
 
         QTest::mouseClick(navButton(dialog, "ButtonPremier"), Qt::LeftButton);
@@ -777,7 +777,7 @@ private Q_SLOTS:
         TestFirm firm;
         const int paul = addAccount(firm.db(), {QStringLiteral("Paul"), QString()});
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
 
         // Two different entries: said so, nothing stored; then two equal ones.
@@ -785,8 +785,8 @@ private Q_SLOTS:
         bool stillOpenAfterMismatch = false;
         bool stillOpenAfterEmpty = false;
         bool found = false;
-        whenModal<TNewPasswordDlg>(
-            [&](TNewPasswordDlg *ask) {
+        whenModal<NewPasswordDlg>(
+            [&](NewPasswordDlg *ask) {
                 title = ask->windowTitle();
                 oldShown = ask->findChild<QLabel *>(QStringLiteral("LabelAncien"))->text();
                 auto *first = ask->findChild<QLineEdit *>(QStringLiteral("EditNouveauMotDePasse"));
@@ -816,10 +816,10 @@ private Q_SLOTS:
         const QString stored = storedPassword(firm.db(), paul);
         QVERIFY(firm::verifyPassword(QStringLiteral("Lune-42"), stored));
         QVERIFY(!stored.contains(QStringLiteral("Lune")));
-        QCOMPARE(cell(dialog, 1, TUserAccountsDlg::ColPassword), QStringLiteral("********"));
+        QCOMPARE(cell(dialog, 1, UserAccountsDlg::ColPassword), QStringLiteral("********"));
 
         // The old password is never shown, and a cancelled box changes nothing.
-        whenModal<TNewPasswordDlg>([&](TNewPasswordDlg *ask) {
+        whenModal<NewPasswordDlg>([&](NewPasswordDlg *ask) {
             oldShown = ask->findChild<QLabel *>(QStringLiteral("LabelAncien"))->text();
             QTest::keyClicks(ask->findChild<QLineEdit *>(QStringLiteral("EditNouveauMotDePasse")), QStringLiteral("x"));
             QTest::mouseClick(ask->findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
@@ -840,7 +840,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         TestFirm firm;
         loginAs(true);
-        TUserAccountsDlg dialog(firm.db());
+        UserAccountsDlg dialog(firm.db());
         dialog.show();
         QWidget *widget = dialog.findChild<QWidget *>(target);
         QVERIFY(widget);

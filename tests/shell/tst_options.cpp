@@ -419,7 +419,7 @@ private Q_SLOTS:
 
     void optionsShowTheUsersRows()
     {
-        shell::TOptionsDlg dialog(db(), 1);
+        shell::OptionsDlg dialog(db(), 1);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
         QCOMPARE(dialog.pages()->tabText(0), QStringLiteral("Couleurs"));
         QCOMPARE(dialog.pages()->tabText(1), QStringLiteral("Divers"));
@@ -442,7 +442,7 @@ private Q_SLOTS:
     {
         db().exec(QStringLiteral("UPDATE configuration.Couleurs SET PANELS = ?, FENETRES = ? WHERE NUM_UTILISATEUR = 1"),
                   {0x123456, qlonglong(-16777201)});
-        shell::TOptionsDlg dialog(db(), 1);
+        shell::OptionsDlg dialog(db(), 1);
         QCOMPARE(dialog.colourPicker(firm::SchemeColour::Panels)->currentText(), QStringLiteral("Personnalisée (#123456)"));
         QCOMPARE(dialog.colourPicker(firm::SchemeColour::Windows)->currentText(), QStringLiteral("Fond des fenêtres"));
         // Written back as they were read.
@@ -453,7 +453,7 @@ private Q_SLOTS:
 
     void annulerAfterChangesRestoresWhatTheTablesHold()
     {
-        shell::TOptionsDlg dialog(db(), 1);
+        shell::OptionsDlg dialog(db(), 1);
         dialog.show();
         choose(dialog.colourPicker(firm::SchemeColour::Labels), QStringLiteral("Rouge"));
         QTest::mouseClick(dialog.commissionVisibleBox(), Qt::LeftButton);
@@ -488,7 +488,7 @@ private Q_SLOTS:
         const auto connection = connect(&shell::optionsEvents(), &shell::OptionsEvents::userOptionsChanged, this,
                                         [&announced](const firm::UserOptions &o) { announced = o; });
 
-        shell::TOptionsDlg dialog(db(), 1);
+        shell::OptionsDlg dialog(db(), 1);
         dialog.show();
         choose(dialog.colourPicker(firm::SchemeColour::Labels), QStringLiteral("Bleu marine"));
         choose(dialog.colourPicker(firm::SchemeColour::EditBackground), QStringLiteral("Jaune"));
@@ -525,7 +525,7 @@ private Q_SLOTS:
         QWidget other;
         other.setObjectName(QStringLiteral("DlgBordereaux"));
         other.show();
-        shell::TOptionsDlg dialog(db(), 1);
+        shell::OptionsDlg dialog(db(), 1);
         dialog.show();
         choose(dialog.colourPicker(firm::SchemeColour::Windows), QStringLiteral("Crème"));
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonAppliquer")), Qt::LeftButton);
@@ -542,7 +542,7 @@ private Q_SLOTS:
 
     void sampleShowsTheColoursBeingChosen()
     {
-        shell::TOptionsDlg dialog(db(), 1);
+        shell::OptionsDlg dialog(db(), 1);
         choose(dialog.colourPicker(firm::SchemeColour::Labels), QStringLiteral("Rouge"));
         choose(dialog.colourPicker(firm::SchemeColour::Panels), QStringLiteral("Argent"));
         QLabel *sampleLabel = dialog.sample()->findChild<QLabel *>();
@@ -609,7 +609,7 @@ private Q_SLOTS:
         const auto connection = connect(&shell::optionsEvents(), &shell::OptionsEvents::policyLabelsChanged, this,
                                         [&announced] { ++announced; });
 
-        shell::TLabelsPolicesDlg dialog(db());
+        shell::PolicyLabelsDlg dialog(db());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Labels Polices/Ecran +"));
         QCOMPARE(dialog.familyBox()->count(), 2);
         QCOMPARE(dialog.familyBox()->currentText(), QStringLiteral("AUTO"));
@@ -636,7 +636,7 @@ private Q_SLOTS:
     {
         db().exec(QStringLiteral("INSERT INTO configuration.LABELS_R (FAM_PROD, R2) VALUES (?, ?)"),
                   {QStringLiteral("SANTE"), QStringLiteral("Régime")});
-        shell::TLabelsPolicesDlg dialog(db());
+        shell::PolicyLabelsDlg dialog(db());
         QCOMPARE(dialog.captionEdit(QStringLiteral("R2"))->text(), QStringLiteral("Régime"));
         dialog.captionEdit(QStringLiteral("R2"))->clear();
         QTest::keyClicks(dialog.captionEdit(QStringLiteral("R2")), QStringLiteral("Caisse"));

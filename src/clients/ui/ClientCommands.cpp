@@ -27,14 +27,14 @@ bool askWarning(const QString &question)
 
 }  // namespace
 
-bool ConfirmClientNumberChange(QWidget *)
+bool confirmClientNumberChange(QWidget *)
 {
     if (!firm::session().currentUser.canWriteClients())
         return false;
     return askWarning(QStringLiteral("Êtes-vous sûr de vouloir changer le numéro du client ?"));
 }
 
-bool ConfirmClientNameChange(ClientNameField field, QWidget *)
+bool confirmClientNameChange(ClientNameField field, QWidget *)
 {
     if (!firm::session().currentUser.canWriteClients())
         return false;
@@ -43,7 +43,7 @@ bool ConfirmClientNameChange(ClientNameField field, QWidget *)
                           : QStringLiteral("Êtes-vous sûr de vouloir changer le Prénom du client ?"));
 }
 
-int RenumberClientCommand(store::Database &db, int oldNumber, const QString &typed, QWidget *)
+int renumberClientCommand(store::Database &db, int oldNumber, const QString &typed, QWidget *)
 {
     bool isNumber = false;
     const int newNumber = typed.trimmed().toInt(&isNumber);
@@ -67,7 +67,7 @@ int RenumberClientCommand(store::Database &db, int oldNumber, const QString &typ
     return newNumber;
 }
 
-bool RenameClientCommand(store::Database &db, int number, ClientNameField field, const QString &typed, QWidget *)
+bool renameClientCommand(store::Database &db, int number, ClientNameField field, const QString &typed, QWidget *)
 {
     ClientNames names;
     if (field == ClientNameField::Nom)
@@ -75,7 +75,7 @@ bool RenameClientCommand(store::Database &db, int number, ClientNameField field,
     else
         names.prenom = typed;
     try {
-        RenameClient(db, number, names);
+        renameClient(db, number, names);
     } catch (const store::StoreError &e) {
         showError(e.text());
         return false;

@@ -55,7 +55,7 @@ void fixedReadOnly(controls::DataControl *control)
 }  // namespace
 
 TMDIChildClients::TMDIChildClients(clients::TDataModuleClients &module, QWidget *parent)
-    : TMDIChild(QStringLiteral("Clients"), parent), m_module(module)
+    : ModeWindow(QStringLiteral("Clients"), parent), m_module(module)
 {
     setObjectName(QStringLiteral("MDIChildClients"));
     setMode(firm::ActiveMode::Clients);
@@ -120,7 +120,7 @@ void TMDIChildClients::build()
     fixedReadOnly(number);
     m_numberField = new controls::ClickToEditField(number, this);
     m_numberField->confirm = [this] {
-        return !m_module.clients().isEmpty() && clients::ui::ConfirmClientNumberChange(this);
+        return !m_module.clients().isEmpty() && clients::ui::confirmClientNumberChange(this);
     };
     m_numberField->apply = [this](const QString &old, const QString &typed) { renumber(old, typed); };
     grid->addWidget(m_numberField, 0, 1);
@@ -280,7 +280,7 @@ controls::ClickToEditField *TMDIChildClients::makeNameField(QLineEdit *shown, cl
     field->setUpperCase(true);
     field->confirm = [this, which] {
         store::Table &clients = m_module.clients();
-        if (clients.isEmpty() || !clients::ui::ConfirmClientNameChange(which, this))
+        if (clients.isEmpty() || !clients::ui::confirmClientNameChange(which, this))
             return false;
         // The name typed belongs to this client, wherever the window has moved meanwhile.
         m_renamedClient = clients.integer(QStringLiteral("NUM_CLIENT"));
@@ -316,7 +316,7 @@ void TMDIChildClients::renumber(const QString &oldText, const QString &typed)
     if (!isNumber || !postCurrentClient())
         return;
     const bool wasCurrent = !clients.isEmpty() && clients.integer(QStringLiteral("NUM_CLIENT")) == oldNumber;
-    const int newNumber = clients::ui::RenumberClientCommand(m_module.database(), oldNumber, typed, this);
+    const int newNumber = clients::ui::renumberClientCommand(m_module.database(), oldNumber, typed, this);
     if (newNumber < 0)
         return;
     try {
@@ -334,7 +334,7 @@ void TMDIChildClients::rename(clients::ui::ClientNameField which, const QString 
     const int number = m_renamedClient;
     if (number <= 0 || !postCurrentClient())
         return;
-    if (!clients::ui::RenameClientCommand(m_module.database(), number, which, typed, this))
+    if (!clients::ui::renameClientCommand(m_module.database(), number, which, typed, this))
         return;
     try {
         clients.refresh();
@@ -412,7 +412,7 @@ bool TMDIChildClients::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    return TMDIChild::eventFilter(watched, event);
+    return ModeWindow::eventFilter(watched, event);
 }
 
 // A code or an address written by a control: checked once the control's event is over.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/MDIChild.h"
+#include "controls/ModeWindow.h"
 #include "store/Table.h"
 
 #include <QList>
@@ -51,7 +51,7 @@ enum class ClientNameField;
 // the postal-code dialog; a town or postal code typed by hand is checked against the
 // list. "Envoyer un mail" shows for a contact of type "mail" and opens the mail program
 // on that address.
-class TMDIChildClients : public controls::TMDIChild
+class TMDIChildClients : public controls::ModeWindow
 {
     Q_OBJECT
 

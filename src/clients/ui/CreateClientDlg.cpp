@@ -20,7 +20,7 @@ std::function<void(QWidget *, const QString &)> CreateClientPrompts::error = [](
                             0);
 };
 
-TConfirmCreationClientDlg::TConfirmCreationClientDlg(const QString &newName, const QList<SimilarClient> &similar,
+ConfirmClientCreationDlg::ConfirmClientCreationDlg(const QString &newName, const QList<SimilarClient> &similar,
                                                      QWidget *parent)
     : QDialog(parent)
 {
@@ -98,7 +98,7 @@ TConfirmCreationClientDlg::TConfirmCreationClientDlg(const QString &newName, con
     updateState();
 }
 
-TConfirmCreationClientDlg::Choice TConfirmCreationClientDlg::choice() const
+ConfirmClientCreationDlg::Choice ConfirmClientCreationDlg::choice() const
 {
     if (m_create->isChecked())
         return CreateNewClient;
@@ -109,13 +109,13 @@ TConfirmCreationClientDlg::Choice TConfirmCreationClientDlg::choice() const
     return NoChoice;
 }
 
-int TConfirmCreationClientDlg::selectedClientNumber() const
+int ConfirmClientCreationDlg::selectedClientNumber() const
 {
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
     return selected.isEmpty() ? -1 : selected.first()->data(1, Qt::UserRole).toInt();
 }
 
-QRadioButton *TConfirmCreationClientDlg::choiceButton(Choice choice) const
+QRadioButton *ConfirmClientCreationDlg::choiceButton(Choice choice) const
 {
     switch (choice) {
     case CreateNewClient:
@@ -130,7 +130,7 @@ QRadioButton *TConfirmCreationClientDlg::choiceButton(Choice choice) const
     return nullptr;
 }
 
-void TConfirmCreationClientDlg::updateState()
+void ConfirmClientCreationDlg::updateState()
 {
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
     m_selectedName->setText(selected.isEmpty() ? QString() : selected.first()->text(0));
@@ -144,7 +144,7 @@ using controls::InputQuery;
 
 }  // namespace
 
-int CreateClientDialogue(store::Database &db, QWidget *parent, int *existingClient)
+int createClientDialogue(store::Database &db, QWidget *parent, int *existingClient)
 {
     if (existingClient)
         *existingClient = -1;
@@ -161,13 +161,13 @@ int CreateClientDialogue(store::Database &db, QWidget *parent, int *existingClie
 
         const QList<SimilarClient> similar = similarClients(db, name);
         if (!similar.isEmpty()) {
-            TConfirmCreationClientDlg confirm(name, similar, parent);
+            ConfirmClientCreationDlg confirm(name, similar, parent);
             if (confirm.exec() != QDialog::Accepted)
                 return -1;
             switch (confirm.choice()) {
-            case TConfirmCreationClientDlg::CreateNewClient:
+            case ConfirmClientCreationDlg::CreateNewClient:
                 break;
-            case TConfirmCreationClientDlg::GoToExistingClient:
+            case ConfirmClientCreationDlg::GoToExistingClient:
                 if (existingClient)
                     *existingClient = confirm.selectedClientNumber();
                 return -1;

@@ -28,14 +28,14 @@ struct CreateClientPrompts {
 // one selected) and three choices ("RadioCreer", "RadioExistant" followed by the selected
 // client's name, "RadioAnnuler"). "ButtonValider" is enabled once a choice is made (and,
 // for the existing client, while one is selected) and closes the dialog with Accepted.
-class TConfirmCreationClientDlg : public QDialog
+class ConfirmClientCreationDlg : public QDialog
 {
     Q_OBJECT
 
 public:
     enum Choice { NoChoice = -1, CreateNewClient = 0, GoToExistingClient = 1, CancelCreation = 2 };
 
-    TConfirmCreationClientDlg(const QString &newName, const QList<SimilarClient> &similar,
+    ConfirmClientCreationDlg(const QString &newName, const QList<SimilarClient> &similar,
                               QWidget *parent = nullptr);
 
     Choice choice() const;
@@ -63,6 +63,6 @@ private:
 // question comes before anything is written. Returns the new client's number, or -1 when
 // nothing was created; when the user chose to go to an existing client instead, its
 // number is put in `existingClient` (-1 otherwise). The caller makes the client current.
-int CreateClientDialogue(store::Database &db, QWidget *parent = nullptr, int *existingClient = nullptr);
+int createClientDialogue(store::Database &db, QWidget *parent = nullptr, int *existingClient = nullptr);
 
 }  // namespace clients::ui

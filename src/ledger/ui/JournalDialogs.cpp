@@ -81,7 +81,7 @@ int rowOf(const std::vector<Journal> &journals, const QString &account)
 
 // ---------------------------------------------------------------------------------------
 
-TSelJournalDlg::TSelJournalDlg(const QString &caption, const QString &prompt, std::vector<Journal> journals,
+JournalChoiceDlg::JournalChoiceDlg(const QString &caption, const QString &prompt, std::vector<Journal> journals,
                                QWidget *parent)
     : QDialog(parent), m_journals(std::move(journals))
 {
@@ -107,13 +107,13 @@ TSelJournalDlg::TSelJournalDlg(const QString &caption, const QString &prompt, st
         m_list->selectRow(0);
 }
 
-QString TSelJournalDlg::chosenAccount() const
+QString JournalChoiceDlg::chosenAccount() const
 {
     const int row = m_list->currentRow();
     return row >= 0 && row < int(m_journals.size()) ? m_journals[size_t(row)].account : QString();
 }
 
-void TSelJournalDlg::selectAccount(const QString &account)
+void JournalChoiceDlg::selectAccount(const QString &account)
 {
     const int row = rowOf(m_journals, account);
     if (row >= 0)
@@ -122,7 +122,7 @@ void TSelJournalDlg::selectAccount(const QString &account)
 
 QString chooseBankJournal(store::Database &db, QWidget *parent)
 {
-    TSelJournalDlg dlg(QStringLiteral("Journaux"), QStringLiteral("Veuillez sélectionner un journal :"),
+    JournalChoiceDlg dlg(QStringLiteral("Journaux"), QStringLiteral("Veuillez sélectionner un journal :"),
                        bankJournals(db), parent);
     dlg.selectAccount(firm::defaultJournalAccount(db));
     return dlg.exec() == QDialog::Accepted ? dlg.chosenAccount() : QString();
@@ -191,7 +191,7 @@ QString TFrameSelJBqe::journalAccount() const
 
 void TFrameSelJBqe::pickJournal()
 {
-    TSelJournalDlg dlg(QStringLiteral("Jounaux"), QStringLiteral("Sélectionnez un journal :"), paymentJournals(m_db), this);
+    JournalChoiceDlg dlg(QStringLiteral("Jounaux"), QStringLiteral("Sélectionnez un journal :"), paymentJournals(m_db), this);
     dlg.selectAccount(journalAccount());
     if (dlg.exec() != QDialog::Accepted)
         return;

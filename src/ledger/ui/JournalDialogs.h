@@ -23,12 +23,12 @@ namespace ledger::ui {
 // click or "OK" accepts. Two texts are in use: the bank journal menu's ("Journaux",
 // "Veuillez sélectionner un journal :") and the payment screens' smaller list ("Jounaux",
 // "Sélectionnez un journal :").
-class TSelJournalDlg : public QDialog
+class JournalChoiceDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    TSelJournalDlg(const QString &caption, const QString &prompt, std::vector<Journal> journals,
+    JournalChoiceDlg(const QString &caption, const QString &prompt, std::vector<Journal> journals,
                    QWidget *parent = nullptr);
 
     // The journal chosen, empty until one is.

@@ -39,12 +39,12 @@ using controls::InputQuery;
 
 }  // namespace
 
-QString AskNewPolicyNumber(store::Database &db, QWidget *parent, const QString &proposal)
+QString askNewPolicyNumber(store::Database &db, QWidget *parent, const QString &proposal)
 {
     QString answer = proposal;
     if (answer.isEmpty()) {
         try {
-            answer = ProposePolicyNumber(db);
+            answer = proposePolicyNumber(db);
         } catch (const store::StoreError &e) {
             showError(e.text());
             return {};
@@ -56,12 +56,12 @@ QString AskNewPolicyNumber(store::Database &db, QWidget *parent, const QString &
                       QStringLiteral("N° de police"), answer))
             return {};
         answer = answer.trimmed();
-        if (answer.isEmpty() || !IsPolicyNumberUsed(db, answer, true))
+        if (answer.isEmpty() || !isPolicyNumberUsed(db, answer, true))
             return answer;
     }
 }
 
-QString CreatePolicyCommand(store::Database &db, CreationOrigin origin, int clientNumber, const QString &currentPolicy,
+QString createPolicyCommand(store::Database &db, CreationOrigin origin, int clientNumber, const QString &currentPolicy,
                             TDataModulePolices *module, QWidget *parent)
 {
     try {
@@ -75,7 +75,7 @@ QString CreatePolicyCommand(store::Database &db, CreationOrigin origin, int clie
                            NeoDlgType::Confirmation);
         if (!sure)
             return {};
-        const QString number = AskNewPolicyNumber(db, parent);
+        const QString number = askNewPolicyNumber(db, parent);
         if (number.isEmpty())
             return {};
         NewPolicy policy;
@@ -83,7 +83,7 @@ QString CreatePolicyCommand(store::Database &db, CreationOrigin origin, int clie
         policy.number = number;
         if (!fromClient)
             policy.addressFromPolicy = currentPolicy;
-        const QString created = CreatePolicy(db, policy);
+        const QString created = createPolicy(db, policy);
         if (module)
             module->showPolicy(created, true);
         return created;
@@ -93,14 +93,14 @@ QString CreatePolicyCommand(store::Database &db, CreationOrigin origin, int clie
     }
 }
 
-bool ConfirmPolicyNumberChange(QWidget *)
+bool confirmPolicyNumberChange(QWidget *)
 {
     if (!firm::session().currentUser.canWritePolicies())
         return false;
     return askYesNo(QStringLiteral("Êtes-vous sûr de vouloir changer le numéro de la police ?"), NeoDlgType::Warning);
 }
 
-bool RenameCurrentPolicyCommand(TDataModulePolices &module, const QString &newNumber, QWidget *)
+bool renameCurrentPolicyCommand(TDataModulePolices &module, const QString &newNumber, QWidget *)
 {
     if (!firm::session().currentUser.canWritePolicies())
         return false;
@@ -117,12 +117,12 @@ bool RenameCurrentPolicyCommand(TDataModulePolices &module, const QString &newNu
     return true;
 }
 
-QString MigratePolicyCommand(store::Database &db, const QString &policyNumber, QWidget *parent)
+QString migratePolicyCommand(store::Database &db, const QString &policyNumber, QWidget *parent)
 {
     try {
         requirePoliciesWrite();
         const QString number = policyNumber.trimmed();
-        if (number.isEmpty() || !IsPolicyNumberUsed(db, number, false))
+        if (number.isEmpty() || !isPolicyNumberUsed(db, number, false))
             throw store::refusal(QStringLiteral("Aucune police n'est sélectionnée."));
         if (!askYesNo(QStringLiteral("Vous êtes sur la police n°") + number + QStringLiteral(" !\n")
                           + QStringLiteral("Cette police va être affectée à un autre client.\n")
@@ -155,7 +155,7 @@ QString MigratePolicyCommand(store::Database &db, const QString &policyNumber, Q
         if (receipts != 0 && receipts != 1)
             return {};
 
-        const QString former = MigratePolicy(db, number, clientNumber, receipts == 0);
+        const QString former = migratePolicy(db, number, clientNumber, receipts == 0);
         showInformation(QStringLiteral("Changement de Client effectué"));
         return former;
     } catch (const store::StoreError &e) {

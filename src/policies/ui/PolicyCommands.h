@@ -29,35 +29,35 @@ enum class CreationOrigin {
 // Asks "Etes-vous sûr de vouloir créer une nouvelle police pour ce client ?" (or, from
 // the toolbar, the warning "Êtes-vous sûr de vouloir créer une nouvelle police ?"), then
 // the number: the box "Nouvelle Police" / "N° de police" holds the proposal
-// (ProposePolicyNumber) and is asked again, with the last answer, while the answer is a
+// (proposePolicyNumber) and is asked again, with the last answer, while the answer is a
 // number a policy has. Cancel, an empty answer or no proposal end without creating.
-// Then CreatePolicy for `clientNumber` (from the client screen) or for the client of
+// Then createPolicy for `clientNumber` (from the client screen) or for the client of
 // `currentPolicy` (the two others). Returns the new number, empty when nothing was
 // created. With a module, the new policy becomes its current policy with the
 // new-policy flag set.
-QString CreatePolicyCommand(store::Database &db, CreationOrigin origin, int clientNumber,
+QString createPolicyCommand(store::Database &db, CreationOrigin origin, int clientNumber,
                             const QString &currentPolicy, TDataModulePolices *module = nullptr,
                             QWidget *parent = nullptr);
 
 // The number box of a creation alone (also for the archive manager when a restored
 // policy's number is taken): empty when cancelled or when no number could be proposed
 // (the reason then shown). `proposal` skips the counter.
-QString AskNewPolicyNumber(store::Database &db, QWidget *parent = nullptr, const QString &proposal = {});
+QString askNewPolicyNumber(store::Database &db, QWidget *parent = nullptr, const QString &proposal = {});
 
 // A click on the policy number: with policies access "Total", asks "Êtes-vous sûr de
 // vouloir changer le numéro de la police ?" (warning); true when the field may open.
-bool ConfirmPolicyNumberChange(QWidget *parent = nullptr);
+bool confirmPolicyNumberChange(QWidget *parent = nullptr);
 
 // Leaving the opened number field with `newNumber`: renames the module's current policy
 // and shows "Modification du numéro de polices terminée", or the refusal ("Numéro déjà
 // utilisé !", ...), the policy keeping its number. A user whose policies access is not
 // "Total" changes nothing. Returns whether the number changed.
-bool RenameCurrentPolicyCommand(TDataModulePolices &module, const QString &newNumber, QWidget *parent = nullptr);
+bool renameCurrentPolicyCommand(TDataModulePolices &module, const QString &newNumber, QWidget *parent = nullptr);
 
 // "Migration de la police vers un autre client...": the questions of the migration (the
 // policy, the new client's number, that client's name, whether the receipts move), then
-// MigratePolicy and "Changement de Client effectué". Returns the number the former
+// migratePolicy and "Changement de Client effectué". Returns the number the former
 // record took ("X" + number), empty when nothing changed.
-QString MigratePolicyCommand(store::Database &db, const QString &policyNumber, QWidget *parent = nullptr);
+QString migratePolicyCommand(store::Database &db, const QString &policyNumber, QWidget *parent = nullptr);
 
 }  // namespace policies::ui

@@ -44,7 +44,7 @@ QStringList codesOf(const std::vector<firm::CodeLabel> &list)
 }  // namespace
 
 TMDIChildPolices::TMDIChildPolices(TDataModulePolices &module, QWidget *parent)
-    : controls::TMDIChild(QStringLiteral("Polices"), parent), m_module(module)
+    : controls::ModeWindow(QStringLiteral("Polices"), parent), m_module(module)
 {
     setObjectName(QStringLiteral("MDIChildPolices"));
     setMode(firm::ActiveMode::Policies);
@@ -124,7 +124,7 @@ void TMDIChildPolices::build()
     m_numberField = new controls::ClickToEditField(number, this);
     m_numberField->setUpperCase(true);
     m_numberField->confirm = [this] {
-        return !m_module.polices().isEmpty() && ConfirmPolicyNumberChange(this);
+        return !m_module.polices().isEmpty() && confirmPolicyNumberChange(this);
     };
     m_numberField->apply = [this](const QString &old, const QString &typed) { rename(old, typed); };
     grid->addWidget(m_numberField, 0, 1);
@@ -285,7 +285,7 @@ bool TMDIChildPolices::eventFilter(QObject *watched, QEvent *event)
             m_commissionTimer.start();
         }
     }
-    return controls::TMDIChild::eventFilter(watched, event);
+    return controls::ModeWindow::eventFilter(watched, event);
 }
 
 QWidget *TMDIChildPolices::control(const QString &field) const
@@ -328,7 +328,7 @@ void TMDIChildPolices::rename(const QString &oldNumber, const QString &typed)
         controls::showErrorBox(e.text());
         return;
     }
-    RenameCurrentPolicyCommand(m_module, typed, this);
+    renameCurrentPolicyCommand(m_module, typed, this);
 }
 
 }  // namespace policies::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/MDIChild.h"
+#include "controls/ModeWindow.h"
 
 #include <QString>
 #include <QTimer>
@@ -34,7 +34,7 @@ namespace policies::ui {
 // visible en permanence" is set. Without it, the mouse on "Dont Cios" shows the field for
 // two seconds; while the field has the focus it stays, and leaving it starts the two
 // seconds again.
-class TMDIChildPolices : public controls::TMDIChild
+class TMDIChildPolices : public controls::ModeWindow
 {
     Q_OBJECT
 

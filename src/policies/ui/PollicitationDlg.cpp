@@ -39,7 +39,7 @@ QString amountText(const QVariant &value) { return Money::fromDouble(value.toDou
 
 }  // namespace
 
-TPollicitationDlg::TPollicitationDlg(store::Database &db, QWidget *parent)
+PollicitationsDlg::PollicitationsDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("PollicitationDlg"));
@@ -134,24 +134,24 @@ TPollicitationDlg::TPollicitationDlg(store::Database &db, QWidget *parent)
     layout->addLayout(buttons);
     resize(780, 360);
 
-    connect(apply, &QPushButton::clicked, this, &TPollicitationDlg::ButtonAppliquerClick);
-    connect(add, &QPushButton::clicked, this, &TPollicitationDlg::ButtonAjouterClick);
-    connect(remove, &QPushButton::clicked, this, &TPollicitationDlg::ButtonSupprimerClick);
+    connect(apply, &QPushButton::clicked, this, &PollicitationsDlg::applyClicked);
+    connect(add, &QPushButton::clicked, this, &PollicitationsDlg::addClicked);
+    connect(remove, &QPushButton::clicked, this, &PollicitationsDlg::deleteClicked);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_company, &QComboBox::activated, this, &TPollicitationDlg::companyChosen);
-    connect(m_table.get(), &store::Table::currentChanged, this, &TPollicitationDlg::loadCurrent);
+    connect(m_company, &QComboBox::activated, this, &PollicitationsDlg::companyChosen);
+    connect(m_table.get(), &store::Table::currentChanged, this, &PollicitationsDlg::loadCurrent);
     m_table->first();
     loadCurrent();
 }
 
-TPollicitationDlg::~TPollicitationDlg()
+PollicitationsDlg::~PollicitationsDlg()
 {
     // The grid works on the table: it goes first.
     delete m_grid;
     m_grid = nullptr;
 }
 
-int TPollicitationDlg::exec()
+int PollicitationsDlg::exec()
 {
     if (refusedToUser()) {
         setResult(Rejected);
@@ -160,18 +160,18 @@ int TPollicitationDlg::exec()
     return QDialog::exec();
 }
 
-QPushButton *TPollicitationDlg::button(const QString &objectName) const
+QPushButton *PollicitationsDlg::button(const QString &objectName) const
 {
     return findChild<QPushButton *>(objectName);
 }
 
-qint64 TPollicitationDlg::currentSerial() const
+qint64 PollicitationsDlg::currentSerial() const
 {
     return m_table->isOpen() && m_table->bookmark() >= 0 ? m_table->value(QStringLiteral("NUM_SERIE")).toLongLong()
                                                          : -1;
 }
 
-void TPollicitationDlg::loadCurrent()
+void PollicitationsDlg::loadCurrent()
 {
     m_loading = true;
     const bool hasRow = currentSerial() >= 0;
@@ -192,7 +192,7 @@ void TPollicitationDlg::loadCurrent()
     m_loading = false;
 }
 
-void TPollicitationDlg::writeField(const QString &field, const QString &text)
+void PollicitationsDlg::writeField(const QString &field, const QString &text)
 {
     if (m_loading || currentSerial() < 0)
         return;
@@ -219,7 +219,7 @@ void TPollicitationDlg::writeField(const QString &field, const QString &text)
     }
 }
 
-void TPollicitationDlg::reread(qint64 serial)
+void PollicitationsDlg::reread(qint64 serial)
 {
     m_table->refresh();
     if (serial < 0 || !m_table->locate(QStringLiteral("NUM_SERIE"), serial))
@@ -227,20 +227,20 @@ void TPollicitationDlg::reread(qint64 serial)
     loadCurrent();
 }
 
-void TPollicitationDlg::companyChosen(int index)
+void PollicitationsDlg::companyChosen(int index)
 {
     const qint64 serial = currentSerial();
     if (m_loading || serial < 0)
         return;
     try {
-        SetPollicitationCompany(m_db, serial, m_company->itemData(index).toString());
+        setPollicitationCompany(m_db, serial, m_company->itemData(index).toString());
     } catch (const store::StoreError &e) {
         reference::showError(e.text());
     }
     reread(serial);
 }
 
-void TPollicitationDlg::ButtonAjouterClick()
+void PollicitationsDlg::addClicked()
 {
     QInputDialog box(this);
     box.setObjectName(QStringLiteral("InputNouvellePollicitation"));
@@ -252,13 +252,13 @@ void TPollicitationDlg::ButtonAjouterClick()
     if (box.exec() != QDialog::Accepted || box.textValue().trimmed().isEmpty())
         return;
     try {
-        reread(AddPollicitation(m_db, box.textValue()));
+        reread(addPollicitation(m_db, box.textValue()));
     } catch (const store::StoreError &e) {
         reference::showError(e.text());
     }
 }
 
-void TPollicitationDlg::ButtonSupprimerClick()
+void PollicitationsDlg::deleteClicked()
 {
     const qint64 serial = currentSerial();
     if (serial < 0)
@@ -272,7 +272,7 @@ void TPollicitationDlg::ButtonSupprimerClick()
         if (!reference::askYesNo(QStringLiteral("Confirmez-vous cette suppression ?")))
             return;
         const int position = m_table->recNo();
-        DeletePollicitation(m_db, serial);
+        deletePollicitation(m_db, serial);
         m_table->refresh();
         if (!m_table->moveTo(std::min(position, m_table->recordCount() - 1)))
             m_table->first();
@@ -283,7 +283,7 @@ void TPollicitationDlg::ButtonSupprimerClick()
     }
 }
 
-void TPollicitationDlg::ButtonAppliquerClick()
+void PollicitationsDlg::applyClicked()
 {
     const qint64 serial = currentSerial();
     if (serial < 0)
@@ -291,19 +291,19 @@ void TPollicitationDlg::ButtonAppliquerClick()
     if (m_code->text().trimmed() == m_table->text(Code))
         return;
     try {
-        RenamePollicitation(m_db, serial, m_code->text());
+        renamePollicitation(m_db, serial, m_code->text());
     } catch (const store::StoreError &e) {
         reference::showError(e.text());
     }
     reread(serial);
 }
 
-bool ShowPollicitations(store::Database &db, QWidget *parent, const std::function<void()> &closed)
+bool showPollicitations(store::Database &db, QWidget *parent, const std::function<void()> &closed)
 {
     if (refusedToUser())
         return false;
     {
-        TPollicitationDlg dialog(db, parent);
+        PollicitationsDlg dialog(db, parent);
         dialog.exec();
     }
     if (closed)

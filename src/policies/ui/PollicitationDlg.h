@@ -28,13 +28,13 @@ namespace policies::ui {
 // "Supprimer" refuses a code a policy carries, else asks "Confirmez-vous cette
 // suppression ?"; "Fermer" closes. The list is the administrator's: the dialog refuses
 // to open for anybody else.
-class TPollicitationDlg : public QDialog
+class PollicitationsDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TPollicitationDlg(store::Database &db, QWidget *parent = nullptr);
-    ~TPollicitationDlg() override;
+    explicit PollicitationsDlg(store::Database &db, QWidget *parent = nullptr);
+    ~PollicitationsDlg() override;
 
     int exec() override;
 
@@ -46,9 +46,9 @@ public:
     QPushButton *button(const QString &objectName) const;
 
     // The actions of the buttons, as clicked.
-    void ButtonAjouterClick();
-    void ButtonSupprimerClick();
-    void ButtonAppliquerClick();
+    void addClicked();
+    void deleteClicked();
+    void applyClicked();
 
 private:
     void loadCurrent();
@@ -68,6 +68,6 @@ private:
 
 // `Listes et codes` › "Liste des Pollicitations...". `closed` runs after the dialog, so
 // that the policy screen re-reads its list of codes. False when the user may not open it.
-bool ShowPollicitations(store::Database &db, QWidget *parent = nullptr, const std::function<void()> &closed = {});
+bool showPollicitations(store::Database &db, QWidget *parent = nullptr, const std::function<void()> &closed = {});
 
 }  // namespace policies::ui

@@ -57,10 +57,10 @@ QLineEdit *makeDateEdit(QWidget *parent, const char *name)
 
 }  // namespace
 
-TVisuComptesDlg::TVisuComptesDlg(store::Database &db, QWidget *parent)
+AccountViewDlg::AccountViewDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
-    setObjectName(QStringLiteral("TVisuComptesDlg"));
+    setObjectName(QStringLiteral("AccountViewDlg"));
     setWindowTitle(QStringLiteral("Visualisation des comptes"));
     m_chart = std::make_unique<store::Table>(db, QStringLiteral("compta"), QStringLiteral("NCOMPTE"));
     m_chart->setIndexName(QStringLiteral("ORD_NUM_COMPTE"));
@@ -70,9 +70,9 @@ TVisuComptesDlg::TVisuComptesDlg(store::Database &db, QWidget *parent)
     showAccount();
 }
 
-TVisuComptesDlg::~TVisuComptesDlg() = default;
+AccountViewDlg::~AccountViewDlg() = default;
 
-void TVisuComptesDlg::build()
+void AccountViewDlg::build()
 {
     auto *outer = new QVBoxLayout(this);
 
@@ -209,9 +209,9 @@ void TVisuComptesDlg::build()
             updateSearchButton();
         });
     for (QLineEdit *e : {m_search, m_from, m_to, m_amount, m_margin})
-        connect(e, &QLineEdit::textChanged, this, &TVisuComptesDlg::updateSearchButton);
-    connect(m_search, &QLineEdit::returnPressed, this, &TVisuComptesDlg::runSearch);
-    connect(m_searchButton, &QPushButton::clicked, this, &TVisuComptesDlg::runSearch);
+        connect(e, &QLineEdit::textChanged, this, &AccountViewDlg::updateSearchButton);
+    connect(m_search, &QLineEdit::returnPressed, this, &AccountViewDlg::runSearch);
+    connect(m_searchButton, &QPushButton::clicked, this, &AccountViewDlg::runSearch);
     connect(m_choose, &QPushButton::clicked, this, [this] { chooseResult(m_results->currentRow()); });
     connect(m_results, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { chooseResult(row); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -222,7 +222,7 @@ void TVisuComptesDlg::build()
     resize(900, 700);
 }
 
-void TVisuComptesDlg::setOrder(AccountOrder order)
+void AccountViewDlg::setOrder(AccountOrder order)
 {
     const qint64 keep = m_chart->bookmark();
     m_chart->setIndexName(order == AccountOrder::ByName ? QStringLiteral("ORD_LIB1") : QStringLiteral("ORD_NUM_COMPTE"));
@@ -232,12 +232,12 @@ void TVisuComptesDlg::setOrder(AccountOrder order)
     m_order->setCurrentIndex(order == AccountOrder::ByName ? 1 : 0);
 }
 
-QString TVisuComptesDlg::currentAccount() const
+QString AccountViewDlg::currentAccount() const
 {
     return m_chart->isEmpty() ? QString() : m_chart->text(QStringLiteral("NUM_COMPTE")).trimmed();
 }
 
-bool TVisuComptesDlg::searchAccount(AccountOrder order, const QString &text)
+bool AccountViewDlg::searchAccount(AccountOrder order, const QString &text)
 {
     setOrder(order);
     const int serial = findAccountSerial(m_db, order, text);
@@ -247,13 +247,13 @@ bool TVisuComptesDlg::searchAccount(AccountOrder order, const QString &text)
     return !m_chart->isEmpty();
 }
 
-void TVisuComptesDlg::refresh()
+void AccountViewDlg::refresh()
 {
     m_chart->refresh();
     showAccount();
 }
 
-void TVisuComptesDlg::showAccount()
+void AccountViewDlg::showAccount()
 {
     m_lines->setRowCount(0);
     if (m_chart->isEmpty()) {
@@ -287,7 +287,7 @@ void TVisuComptesDlg::showAccount()
     m_lines->resizeColumnsToContents();
 }
 
-void TVisuComptesDlg::updateSearchButton()
+void AccountViewDlg::updateSearchButton()
 {
     bool ready = false;
     if (m_byNumber->isChecked() || m_byName->isChecked())
@@ -300,7 +300,7 @@ void TVisuComptesDlg::updateSearchButton()
     m_searchButton->setEnabled(ready);
 }
 
-void TVisuComptesDlg::runSearch()
+void AccountViewDlg::runSearch()
 {
     if (!m_searchButton->isEnabled())
         return;
@@ -325,7 +325,7 @@ void TVisuComptesDlg::runSearch()
     showResults(linesNearAmount(m_db, *amount, *margin), true);
 }
 
-void TVisuComptesDlg::showResults(const QList<AccountLine> &lines, bool withDifference)
+void AccountViewDlg::showResults(const QList<AccountLine> &lines, bool withDifference)
 {
     m_results->setRowCount(int(lines.size()));
     m_results->setColumnHidden(9, !withDifference);
@@ -343,7 +343,7 @@ void TVisuComptesDlg::showResults(const QList<AccountLine> &lines, bool withDiff
         m_results->selectRow(0);
 }
 
-void TVisuComptesDlg::chooseResult(int row)
+void AccountViewDlg::chooseResult(int row)
 {
     if (row < 0 || row >= m_results->rowCount())
         return;
@@ -358,7 +358,7 @@ void TVisuComptesDlg::chooseResult(int row)
         }
 }
 
-void TVisuComptesDlg::done(int result)
+void AccountViewDlg::done(int result)
 {
     const QString marginText = QString(m_margin->text().trimmed()).replace(QLatin1Char(','), QLatin1Char('.'));
     if (const std::optional<Money> margin = Money::parse(marginText); margin && !margin->isNegative()) {
@@ -376,16 +376,16 @@ void TVisuComptesDlg::done(int result)
 namespace {
 
 // The view, kept from one opening to the next while its parent and database live.
-ui::TVisuComptesDlg *keptView(store::Database &db, QWidget *parent)
+ui::AccountViewDlg *keptView(store::Database &db, QWidget *parent)
 {
-    static QPointer<ui::TVisuComptesDlg> view;
+    static QPointer<ui::AccountViewDlg> view;
     static store::Database *viewDb = nullptr;
     if (view && (viewDb != &db || view->parentWidget() != parent)) {
         view->deleteLater();
         view = nullptr;
     }
     if (!view) {
-        view = new ui::TVisuComptesDlg(db, parent);
+        view = new ui::AccountViewDlg(db, parent);
         viewDb = &db;
     }
     return view;
@@ -397,7 +397,7 @@ void openAccountView(store::Database &db, QWidget *parent)
 {
     // Refused before the window opens, not only by the menu that leads here.
     requireAccountingRead();
-    ui::TVisuComptesDlg *view = keptView(db, parent);
+    ui::AccountViewDlg *view = keptView(db, parent);
     view->refresh();
     view->exec();
 }
@@ -406,7 +406,7 @@ void openClientAccountView(store::Database &db, int clientNumber, QWidget *paren
 {
     // Refused before the window opens, not only by the menu that leads here.
     requireAccountingRead();
-    ui::TVisuComptesDlg *view = keptView(db, parent);
+    ui::AccountViewDlg *view = keptView(db, parent);
     view->searchAccount(AccountOrder::ByNumber, clientAccount(clientNumber));
     view->exec();
 }

@@ -31,13 +31,13 @@ namespace ui {
 // the order "Tri" (number or name); its lines ("Ecritures du compte"); and the search
 // "Recherche" by number, name, value date or amount, whose results ("Résultats de la
 // recherche") lead to their line. It only reads.
-class TVisuComptesDlg : public QDialog
+class AccountViewDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TVisuComptesDlg(store::Database &db, QWidget *parent = nullptr);
-    ~TVisuComptesDlg() override;
+    explicit AccountViewDlg(store::Database &db, QWidget *parent = nullptr);
+    ~AccountViewDlg() override;
 
     // Finds an account as the search by number (or name) does; false when the chart is
     // empty.

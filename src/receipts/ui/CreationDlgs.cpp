@@ -39,7 +39,7 @@ QPushButton *addButtons(QDialog *dialog, QVBoxLayout *layout)
 
 }  // namespace
 
-TCreationCompagnieDlg::TCreationCompagnieDlg(const CompanyRequest &request, QWidget *parent)
+CreateCompanyDlg::CreateCompanyDlg(const CompanyRequest &request, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Création de compagnie"));
@@ -57,13 +57,13 @@ TCreationCompagnieDlg::TCreationCompagnieDlg(const CompanyRequest &request, QWid
     m_ok = addButtons(this, layout);
 }
 
-CompanyAnswer TCreationCompagnieDlg::answer() const
+CompanyAnswer CreateCompanyDlg::answer() const
 {
     return {m_label->text().trimmed(), m_impqt->text().trimmed(), m_account->text().trimmed(),
             m_commission->text().trimmed()};
 }
 
-TCreationCompteDlg::TCreationCompteDlg(const AccountRequest &request, QWidget *parent)
+CreateAccountDlg::CreateAccountDlg(const AccountRequest &request, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Création de compte"));
@@ -83,13 +83,13 @@ TCreationCompteDlg::TCreationCompteDlg(const AccountRequest &request, QWidget *p
     m_ok = addButtons(this, layout);
 }
 
-AccountAnswer TCreationCompteDlg::answer() const { return {m_lib1->text().trimmed(), m_lib2->text().trimmed()}; }
+AccountAnswer CreateAccountDlg::answer() const { return {m_lib1->text().trimmed(), m_lib2->text().trimmed()}; }
 
 PostingQuestions postingQuestions(QWidget *parent)
 {
     PostingQuestions q;
     q.createCompany = [parent](const CompanyRequest &request) -> std::optional<CompanyAnswer> {
-        TCreationCompagnieDlg dlg(request, parent);
+        CreateCompanyDlg dlg(request, parent);
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
         return dlg.answer();
@@ -101,7 +101,7 @@ PostingQuestions postingQuestions(QWidget *parent)
                                        controls::NeoDlgType::Warning, 0, 1)
                    != 0)
             return std::nullopt;
-        TCreationCompteDlg dlg(request, parent);
+        CreateAccountDlg dlg(request, parent);
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
         return dlg.answer();

@@ -13,12 +13,12 @@ namespace receipts::ui {
 // "Création de compagnie": "Code compagnie inexistant !", "Veuillez le créer avant de
 // continuer.", the code (read only), "Libellé", "Code Impqt", "N° Compte" and "N° Compte 2"
 // with the proposals; "OK" and "Annuler".
-class TCreationCompagnieDlg : public QDialog
+class CreateCompanyDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TCreationCompagnieDlg(const CompanyRequest &request, QWidget *parent = nullptr);
+    explicit CreateCompanyDlg(const CompanyRequest &request, QWidget *parent = nullptr);
 
     CompanyAnswer answer() const;
 
@@ -40,12 +40,12 @@ private:
 
 // "Création de compte": the request's message, the number (read only), "LIB1" (preset with
 // the firm account's label) and "LIB2"; "OK" and "Annuler".
-class TCreationCompteDlg : public QDialog
+class CreateAccountDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TCreationCompteDlg(const AccountRequest &request, QWidget *parent = nullptr);
+    explicit CreateAccountDlg(const AccountRequest &request, QWidget *parent = nullptr);
 
     AccountAnswer answer() const;
 

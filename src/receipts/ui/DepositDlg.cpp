@@ -42,7 +42,7 @@ bool posted(QWidget *parent, F &&action)
 
 }  // namespace
 
-TAcompteDlg::TAcompteDlg(store::Database &db, int clientNumber, const QString &policy, QWidget *parent)
+DepositDlg::DepositDlg(store::Database &db, int clientNumber, const QString &policy, QWidget *parent)
     : QDialog(parent), m_db(db), m_clientNumber(clientNumber)
 {
     build();
@@ -59,7 +59,7 @@ TAcompteDlg::TAcompteDlg(store::Database &db, int clientNumber, const QString &p
     });
 }
 
-TAcompteDlg::TAcompteDlg(store::Database &db, const DepositRecord &deposit, QWidget *parent)
+DepositDlg::DepositDlg(store::Database &db, const DepositRecord &deposit, QWidget *parent)
     : QDialog(parent), m_db(db), m_deposit(deposit)
 {
     build();
@@ -79,9 +79,9 @@ TAcompteDlg::TAcompteDlg(store::Database &db, const DepositRecord &deposit, QWid
     });
 }
 
-void TAcompteDlg::build()
+void DepositDlg::build()
 {
-    setObjectName(QStringLiteral("TAcompteDlg"));
+    setObjectName(QStringLiteral("DepositDlg"));
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_account = new QLineEdit(this);
@@ -130,7 +130,7 @@ void TAcompteDlg::build()
     });
 }
 
-bool TAcompteDlg::postNew()
+bool DepositDlg::postNew()
 {
     const QDate date = controls::parseMaskedDate(m_date->displayText());
     if (!date.isValid()) {
@@ -158,7 +158,7 @@ bool TAcompteDlg::postNew()
     return posted(this, [&] { m_deposit.number = postNewDeposit(m_db, d).deposit; });
 }
 
-bool TAcompteDlg::refund()
+bool DepositDlg::refund()
 {
     if (!askYesNo(this, depositRefundQuestion()))
         return false;
@@ -174,7 +174,7 @@ bool TAcompteDlg::refund()
     return posted(this, [&] { refundDeposit(m_db, m_deposit.number, bank.trimmed()); });
 }
 
-bool TAcompteDlg::writeOff()
+bool DepositDlg::writeOff()
 {
     if (!askYesNo(this, depositWriteOffQuestion(m_deposit.amount)))
         return false;
@@ -184,7 +184,7 @@ bool TAcompteDlg::writeOff()
     return true;
 }
 
-bool TAcompteDlg::transfer()
+bool DepositDlg::transfer()
 {
     if (m_deposit.amount.isNegative()) {
         showError(this, QStringLiteral("Acompte négatif, transfert impossible !"));
@@ -214,19 +214,19 @@ bool TAcompteDlg::transfer()
 
 // ---------------------------------------------------------------------------------------
 
-TAcomptesList::TAcomptesList(store::Database &db, QWidget *parent)
+DepositList::DepositList(store::Database &db, QWidget *parent)
     : QWidget(parent), m_db(db)
 {
-    setObjectName(QStringLiteral("TAcomptesList"));
+    setObjectName(QStringLiteral("DepositList"));
     auto *outer = new QVBoxLayout(this);
     auto *buttons = new QHBoxLayout;
     const struct {
         const char *caption;
         const char *name;
-        void (TAcomptesList::*action)();
-    } actions[] = {{"+", "ButtonNouvAcompte", &TAcomptesList::addDeposit},
-                   {"-", "ButtonSupprAcompte", &TAcomptesList::deleteDeposit},
-                   {"?", "ButtonVoirAcompte", &TAcomptesList::openDeposit}};
+        void (DepositList::*action)();
+    } actions[] = {{"+", "ButtonNouvAcompte", &DepositList::addDeposit},
+                   {"-", "ButtonSupprAcompte", &DepositList::deleteDeposit},
+                   {"?", "ButtonVoirAcompte", &DepositList::openDeposit}};
     for (const auto &a : actions) {
         auto *b = new QPushButton(QString::fromUtf8(a.caption), this);
         b->setObjectName(QLatin1String(a.name));
@@ -246,17 +246,17 @@ TAcomptesList::TAcomptesList(store::Database &db, QWidget *parent)
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     outer->addWidget(m_grid);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &TAcomptesList::openDeposit);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &DepositList::openDeposit);
 }
 
-void TAcomptesList::setClient(int clientNumber, const QString &policy)
+void DepositList::setClient(int clientNumber, const QString &policy)
 {
     m_clientNumber = clientNumber;
     m_policy = policy;
     refresh();
 }
 
-void TAcomptesList::refresh()
+void DepositList::refresh()
 {
     const int keep = currentDeposit();
     const std::vector<DepositRecord> list =
@@ -279,7 +279,7 @@ void TAcomptesList::refresh()
         m_grid->selectRow(0);
 }
 
-int TAcomptesList::currentDeposit() const
+int DepositList::currentDeposit() const
 {
     const int row = m_grid->currentRow();
     if (row < 0 || !m_grid->item(row, 5))
@@ -287,14 +287,14 @@ int TAcomptesList::currentDeposit() const
     return m_grid->item(row, 5)->text().toInt();
 }
 
-void TAcomptesList::selectDeposit(int number)
+void DepositList::selectDeposit(int number)
 {
     for (int row = 0; row < m_grid->rowCount(); ++row)
         if (m_grid->item(row, 5)->text().toInt() == number)
             m_grid->selectRow(row);
 }
 
-void TAcomptesList::addDeposit()
+void DepositList::addDeposit()
 {
     if (m_clientNumber <= 0)
         return;
@@ -303,14 +303,14 @@ void TAcomptesList::addDeposit()
     refresh();
 }
 
-void TAcomptesList::deleteDeposit()
+void DepositList::deleteDeposit()
 {
     if (const int number = currentDeposit(); number > 0 && deleteDepositWithQuestion(m_db, number, this))
         Q_EMIT depositsChanged();
     refresh();
 }
 
-void TAcomptesList::openDeposit()
+void DepositList::openDeposit()
 {
     if (const int number = currentDeposit(); number > 0 && openDepositDialog(m_db, number, this))
         Q_EMIT depositsChanged();
@@ -322,7 +322,7 @@ void TAcomptesList::openDeposit()
 bool newDepositDialog(store::Database &db, int clientNumber, const QString &policy, QWidget *parent)
 {
     try {
-        TAcompteDlg dlg(db, clientNumber, policy, parent);
+        DepositDlg dlg(db, clientNumber, policy, parent);
         return dlg.exec() == QDialog::Accepted;
     } catch (const store::StoreError &e) {
         showError(parent, e.text());
@@ -337,7 +337,7 @@ bool openDepositDialog(store::Database &db, int depositNumber, QWidget *parent)
     case DepositOpening::NotAvailable: showInformation(parent, depositNotAvailableMessage()); return false;
     case DepositOpening::Open: break;
     }
-    TAcompteDlg dlg(db, *findDeposit(db, depositNumber), parent);
+    DepositDlg dlg(db, *findDeposit(db, depositNumber), parent);
     return dlg.exec() == QDialog::Accepted;
 }
 

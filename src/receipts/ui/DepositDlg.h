@@ -21,15 +21,15 @@ namespace receipts::ui {
 // The deposit dialog: "Nouvel Acompte" (a new deposit, posted on "Ok") or "Visualisation
 // Acompte" (an available deposit: "Rembousement", "Passer en Perte && Profits",
 // "Transférer à un autre client").
-class TAcompteDlg : public QDialog
+class DepositDlg : public QDialog
 {
     Q_OBJECT
 
 public:
     // A new deposit of the client; `policy` is the current policy on the policy screen.
-    TAcompteDlg(store::Database &db, int clientNumber, const QString &policy, QWidget *parent = nullptr);
+    DepositDlg(store::Database &db, int clientNumber, const QString &policy, QWidget *parent = nullptr);
     // An existing deposit (it must be available: see openDepositDialog()).
-    TAcompteDlg(store::Database &db, const DepositRecord &deposit, QWidget *parent = nullptr);
+    DepositDlg(store::Database &db, const DepositRecord &deposit, QWidget *parent = nullptr);
 
     bool isNew() const { return m_deposit.number == 0; }
 
@@ -69,12 +69,12 @@ private:
 // The deposits of a client on its account page ("Acomptes"): every deposit, latest first
 // ("Date règ.", "Montant", "N° police", "Situation", "Chq banq", "Numéro"), with "+" (new),
 // "-" (delete) and "?" (open; a double click does the same).
-class TAcomptesList : public QWidget
+class DepositList : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TAcomptesList(store::Database &db, QWidget *parent = nullptr);
+    explicit DepositList(store::Database &db, QWidget *parent = nullptr);
 
     // The client shown, and the current policy when the policy screen is in front.
     void setClient(int clientNumber, const QString &policy = {});

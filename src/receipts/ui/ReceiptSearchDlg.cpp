@@ -33,10 +33,10 @@ std::optional<Money> typedAmount(const QLineEdit *edit)
 
 }  // namespace
 
-TReceiptSearchDlg::TReceiptSearchDlg(store::Database &db, QWidget *parent) : QDialog(parent), m_db(db)
+ReceiptSearchDlg::ReceiptSearchDlg(store::Database &db, QWidget *parent) : QDialog(parent), m_db(db)
 {
     setWindowTitle(QStringLiteral("Recherche"));
-    setObjectName(QStringLiteral("TReceiptSearchDlg"));
+    setObjectName(QStringLiteral("ReceiptSearchDlg"));
     auto *outer = new QVBoxLayout(this);
 
     auto *searchBox = new QGroupBox(QStringLiteral("Recherche de quittance"), this);
@@ -105,12 +105,12 @@ TReceiptSearchDlg::TReceiptSearchDlg(store::Database &db, QWidget *parent) : QDi
     outer->addLayout(buttons);
 
     for (QRadioButton *radio : {m_byAmount, m_byClient, m_byPolicy, m_bySerial})
-        connect(radio, &QRadioButton::toggled, this, &TReceiptSearchDlg::updateInputs);
+        connect(radio, &QRadioButton::toggled, this, &ReceiptSearchDlg::updateInputs);
     for (QLineEdit *e : {m_amount, m_margin, m_search}) {
-        connect(e, &QLineEdit::textChanged, this, &TReceiptSearchDlg::updateInputs);
-        connect(e, &QLineEdit::returnPressed, this, &TReceiptSearchDlg::runSearch);
+        connect(e, &QLineEdit::textChanged, this, &ReceiptSearchDlg::updateInputs);
+        connect(e, &QLineEdit::returnPressed, this, &ReceiptSearchDlg::runSearch);
     }
-    connect(m_searchButton, &QPushButton::clicked, this, &TReceiptSearchDlg::runSearch);
+    connect(m_searchButton, &QPushButton::clicked, this, &ReceiptSearchDlg::runSearch);
     connect(m_results, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { chooseRow(row); });
     connect(ok, &QPushButton::clicked, this, [this] { chooseRow(m_results->currentRow()); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -121,7 +121,7 @@ TReceiptSearchDlg::TReceiptSearchDlg(store::Database &db, QWidget *parent) : QDi
     resize(820, 480);
 }
 
-void TReceiptSearchDlg::updateInputs()
+void ReceiptSearchDlg::updateInputs()
 {
     const bool byAmount = m_byAmount->isChecked();
     m_amount->setEnabled(byAmount);
@@ -131,7 +131,7 @@ void TReceiptSearchDlg::updateInputs()
                                         : !m_search->text().trimmed().isEmpty());
 }
 
-void TReceiptSearchDlg::runSearch()
+void ReceiptSearchDlg::runSearch()
 {
     if (!m_searchButton->isEnabled())
         return;
@@ -180,7 +180,7 @@ void TReceiptSearchDlg::runSearch()
     m_results->selectRow(0);
 }
 
-void TReceiptSearchDlg::chooseRow(int row)
+void ReceiptSearchDlg::chooseRow(int row)
 {
     // The list shows the last amount search; a row outside it chooses nothing.
     if (row < 0 || row >= m_found.size() || row >= m_results->rowCount())
@@ -188,13 +188,13 @@ void TReceiptSearchDlg::chooseRow(int row)
     choose(m_found.at(row));
 }
 
-void TReceiptSearchDlg::choose(const FoundReceipt &receipt)
+void ReceiptSearchDlg::choose(const FoundReceipt &receipt)
 {
     m_chosen = receipt;
     accept();
 }
 
-void TReceiptSearchDlg::done(int result)
+void ReceiptSearchDlg::done(int result)
 {
     if (const std::optional<Money> margin = typedAmount(m_margin); margin && !margin->isNegative()) {
         try {

@@ -22,12 +22,12 @@ namespace receipts::ui {
 // client ("N° client"), a policy ("N° police") or a number ("N° série"), chosen at once.
 // The dialog is accepted with the chosen receipt; "Aucune quittance trouvée." when
 // nothing matches.
-class TReceiptSearchDlg : public QDialog
+class ReceiptSearchDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TReceiptSearchDlg(store::Database &db, QWidget *parent = nullptr);
+    explicit ReceiptSearchDlg(store::Database &db, QWidget *parent = nullptr);
 
     // The receipt chosen, once the dialog was accepted.
     std::optional<FoundReceipt> chosen() const { return m_chosen; }

@@ -84,11 +84,11 @@ void fillReceiptRow(QTableWidget *grid, int row, const SettlementReceipt &r, boo
 
 // ---------------------------------------------------------------------------------------
 
-TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *parent)
+SettlementDlg::SettlementDlg(store::Database &db, int clientNumber, QWidget *parent)
     : QDialog(parent), m_db(db), m_client(clientByNumber(db, clientNumber))
 {
     setWindowTitle(QStringLiteral("Nouveau règlement"));
-    setObjectName(QStringLiteral("TSettlementDlg"));
+    setObjectName(QStringLiteral("SettlementDlg"));
     auto *outer = new QVBoxLayout(this);
 
     // The payment.
@@ -214,8 +214,8 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
 
-    connect(m_amount, &QLineEdit::textChanged, this, &TSettlementDlg::recompute);
-    connect(m_receipt, &QRadioButton::toggled, this, &TSettlementDlg::recompute);
+    connect(m_amount, &QLineEdit::textChanged, this, &SettlementDlg::recompute);
+    connect(m_receipt, &QRadioButton::toggled, this, &SettlementDlg::recompute);
     connect(allR, &QPushButton::clicked, this, [this] {
         setAllSettlementChoices(m_db, m_client.account, receipt_situation::Paid);
         reload();
@@ -228,8 +228,8 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
         if (!m_filling && item->column() == 0)
             recompute();
     });
-    connect(details, &QPushButton::clicked, this, &TSettlementDlg::openOthers);
-    connect(cancelOthers, &QPushButton::clicked, this, &TSettlementDlg::cancelOthers);
+    connect(details, &QPushButton::clicked, this, &SettlementDlg::openOthers);
+    connect(cancelOthers, &QPushButton::clicked, this, &SettlementDlg::cancelOthers);
     connect(m_validate, &QPushButton::clicked, this, [this] {
         if (!validate())
             return;
@@ -237,14 +237,14 @@ TSettlementDlg::TSettlementDlg(store::Database &db, int clientNumber, QWidget *p
         showInformation(this, QStringLiteral("Règlement effectué."));
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_search, &QPushButton::clicked, this, &TSettlementDlg::openSearch);
+    connect(m_search, &QPushButton::clicked, this, &SettlementDlg::openSearch);
 
     resize(980, 640);
     showClientFields();
     reload();
 }
 
-void TSettlementDlg::showClientFields()
+void SettlementDlg::showClientFields()
 {
     m_clientNumber->setText(QString::number(m_client.number));
     m_payer->setText(m_client.nom);
@@ -252,7 +252,7 @@ void TSettlementDlg::showClientFields()
     m_remark->setText(defaultSettlementRemark(m_client.number, m_client.nom, m_client.prenom));
 }
 
-void TSettlementDlg::loadClient(int clientNumber)
+void SettlementDlg::loadClient(int clientNumber)
 {
     // Read first: an unknown client leaves the dialog as it was.
     m_client = clientByNumber(m_db, clientNumber);
@@ -272,7 +272,7 @@ void TSettlementDlg::loadClient(int clientNumber)
     reload();
 }
 
-int TSettlementDlg::currentReceipt() const
+int SettlementDlg::currentReceipt() const
 {
     const int row = m_receipts->currentRow();
     if (row < 0 || row >= int(m_clientReceipts.size()))
@@ -280,7 +280,7 @@ int TSettlementDlg::currentReceipt() const
     return m_clientReceipts[size_t(row)].number;
 }
 
-bool TSettlementDlg::showFoundReceipt(const FoundReceipt &receipt)
+bool SettlementDlg::showFoundReceipt(const FoundReceipt &receipt)
 {
     const int client = clientOfAccount(m_db, receipt.account);
     if (client == 0) {
@@ -305,15 +305,15 @@ bool TSettlementDlg::showFoundReceipt(const FoundReceipt &receipt)
     return true;
 }
 
-void TSettlementDlg::openSearch()
+void SettlementDlg::openSearch()
 {
-    TReceiptSearchDlg search(m_db, this);
+    ReceiptSearchDlg search(m_db, this);
     if (search.exec() != QDialog::Accepted || !search.chosen())
         return;
     showFoundReceipt(*search.chosen());
 }
 
-bool TSettlementDlg::eventFilter(QObject *watched, QEvent *event)
+bool SettlementDlg::eventFilter(QObject *watched, QEvent *event)
 {
     // The date box as every date box: left with a text that is no date, it says so, keeps
     // the text and takes the focus back. An untouched mask is no date yet, and "Valider"
@@ -334,7 +334,7 @@ bool TSettlementDlg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TSettlementDlg::reload()
+void SettlementDlg::reload()
 {
     m_clientReceipts = settlementReceipts(m_db, m_client.account);
     QList<int> ticked;
@@ -353,7 +353,7 @@ void TSettlementDlg::reload()
     recompute();
 }
 
-void TSettlementDlg::fillReceipts()
+void SettlementDlg::fillReceipts()
 {
     m_receipts->setRowCount(int(m_clientReceipts.size()));
     for (int row = 0; row < int(m_clientReceipts.size()); ++row) {
@@ -371,9 +371,9 @@ void TSettlementDlg::fillReceipts()
             } catch (const store::StoreError &e) {
                 showError(this, e.text());
             }
-            for (SettlementReceipt &r : m_clientReceipts)
-                if (r.number == number)
-                    r.choice = text;
+            for (SettlementReceipt &receipt : m_clientReceipts)
+                if (receipt.number == number)
+                    receipt.choice = text;
             recompute();
         });
         m_receipts->setCellWidget(row, 6, choice);
@@ -381,7 +381,7 @@ void TSettlementDlg::fillReceipts()
     m_receipts->resizeColumnsToContents();
 }
 
-void TSettlementDlg::fillDeposits()
+void SettlementDlg::fillDeposits()
 {
     m_deposits->setRowCount(int(m_clientDeposits.size()));
     for (int row = 0; row < int(m_clientDeposits.size()); ++row) {
@@ -399,30 +399,30 @@ void TSettlementDlg::fillDeposits()
     m_deposits->resizeColumnsToContents();
 }
 
-void TSettlementDlg::setChoice(int row, const QString &choice)
+void SettlementDlg::setChoice(int row, const QString &choice)
 {
     if (auto *combo = qobject_cast<QComboBox *>(m_receipts->cellWidget(row, 6)))
         combo->setCurrentIndex(std::max(0, int(combo->findText(choice))));
 }
 
-void TSettlementDlg::selectDeposit(int row, bool selected)
+void SettlementDlg::selectDeposit(int row, bool selected)
 {
     m_deposits->item(row, 0)->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
 }
 
-void TSettlementDlg::setOtherReceipts(const QList<int> &receipts)
+void SettlementDlg::setOtherReceipts(const QList<int> &receipts)
 {
     m_others = receipts;
     showOthersCount();
     recompute();
 }
 
-void TSettlementDlg::showOthersCount()
+void SettlementDlg::showOthersCount()
 {
     m_othersGroup->setTitle(QStringLiteral("Quittances d'autres clients : ") + QString::number(m_others.size()));
 }
 
-SettlementRequest TSettlementDlg::request() const
+SettlementRequest SettlementDlg::request() const
 {
     SettlementRequest r;
     r.clientNumber = m_client.number;
@@ -449,7 +449,7 @@ SettlementRequest TSettlementDlg::request() const
     return r;
 }
 
-void TSettlementDlg::recompute()
+void SettlementDlg::recompute()
 {
     if (m_filling)
         return;
@@ -469,7 +469,7 @@ void TSettlementDlg::recompute()
     }
 }
 
-bool TSettlementDlg::validate()
+bool SettlementDlg::validate()
 {
     if (const store::EnteredAmount amount = store::readEnteredAmount(m_amount->text());
         !m_amount->text().trimmed().isEmpty() && !amount) {
@@ -523,14 +523,14 @@ bool TSettlementDlg::validate()
     }
 }
 
-void TSettlementDlg::openOthers()
+void SettlementDlg::openOthers()
 {
-    TOtherClientsReceiptsDlg dlg(m_db, m_client.number, m_others, this);
+    OtherClientsReceiptsDlg dlg(m_db, m_client.number, m_others, this);
     dlg.exec();
     setOtherReceipts(dlg.selection());
 }
 
-void TSettlementDlg::cancelOthers()
+void SettlementDlg::cancelOthers()
 {
     if (m_others.isEmpty()
         || !askYesNo(this, QStringLiteral("Confirmez-vous la désélection des quittances des autres clients ?")))
@@ -540,12 +540,12 @@ void TSettlementDlg::cancelOthers()
 
 // ---------------------------------------------------------------------------------------
 
-TOtherClientsReceiptsDlg::TOtherClientsReceiptsDlg(store::Database &db, int currentClient, const QList<int> &selection,
+OtherClientsReceiptsDlg::OtherClientsReceiptsDlg(store::Database &db, int currentClient, const QList<int> &selection,
                                                    QWidget *parent)
     : QDialog(parent), m_db(db), m_currentClient(currentClient), m_selection(selection)
 {
     setWindowTitle(QStringLiteral("Règlements de quittances d'autres clients"));
-    setObjectName(QStringLiteral("TOtherClientsReceiptsDlg"));
+    setObjectName(QStringLiteral("OtherClientsReceiptsDlg"));
     auto *outer = new QVBoxLayout(this);
     auto *search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("N° client :"), this));
@@ -590,10 +590,10 @@ TOtherClientsReceiptsDlg::TOtherClientsReceiptsDlg(store::Database &db, int curr
     removeButtons->addWidget(close);
     outer->addLayout(removeButtons);
 
-    connect(show, &QPushButton::clicked, this, &TOtherClientsReceiptsDlg::showClientReceipts);
-    connect(m_client, &QLineEdit::returnPressed, this, &TOtherClientsReceiptsDlg::showClientReceipts);
-    connect(add, &QPushButton::clicked, this, &TOtherClientsReceiptsDlg::addListedReceipt);
-    connect(m_listed, &QTableWidget::cellDoubleClicked, this, &TOtherClientsReceiptsDlg::addListedReceipt);
+    connect(show, &QPushButton::clicked, this, &OtherClientsReceiptsDlg::showClientReceipts);
+    connect(m_client, &QLineEdit::returnPressed, this, &OtherClientsReceiptsDlg::showClientReceipts);
+    connect(add, &QPushButton::clicked, this, &OtherClientsReceiptsDlg::addListedReceipt);
+    connect(m_listed, &QTableWidget::cellDoubleClicked, this, &OtherClientsReceiptsDlg::addListedReceipt);
     connect(addPolicy, &QPushButton::clicked, this, [this] {
         QString policy;
         if (controls::InputQuery(this, QStringLiteral("InputPolice"), QStringLiteral("Ajout de quittance"),
@@ -615,7 +615,7 @@ TOtherClientsReceiptsDlg::TOtherClientsReceiptsDlg(store::Database &db, int curr
     fillSelection();
 }
 
-void TOtherClientsReceiptsDlg::showClientReceipts()
+void OtherClientsReceiptsDlg::showClientReceipts()
 {
     bool ok = false;
     const int number = m_client->text().trimmed().toInt(&ok);
@@ -638,7 +638,7 @@ void TOtherClientsReceiptsDlg::showClientReceipts()
         m_listed->selectRow(0);
 }
 
-void TOtherClientsReceiptsDlg::addListedReceipt()
+void OtherClientsReceiptsDlg::addListedReceipt()
 {
     const int row = m_listed->currentRow();
     if (row < 0 || row >= int(m_listedRows.size()))
@@ -649,7 +649,7 @@ void TOtherClientsReceiptsDlg::addListedReceipt()
     fillSelection();
 }
 
-void TOtherClientsReceiptsDlg::addPolicyReceipt(const QString &policy)
+void OtherClientsReceiptsDlg::addPolicyReceipt(const QString &policy)
 {
     int number = 0;
     try {
@@ -666,7 +666,7 @@ void TOtherClientsReceiptsDlg::addPolicyReceipt(const QString &policy)
     fillSelection();
 }
 
-void TOtherClientsReceiptsDlg::removeSelectedReceipt()
+void OtherClientsReceiptsDlg::removeSelectedReceipt()
 {
     const int row = m_selected->currentRow();
     if (row < 0)
@@ -675,13 +675,13 @@ void TOtherClientsReceiptsDlg::removeSelectedReceipt()
     fillSelection();
 }
 
-void TOtherClientsReceiptsDlg::removeAllReceipts()
+void OtherClientsReceiptsDlg::removeAllReceipts()
 {
     m_selection.clear();
     fillSelection();
 }
 
-void TOtherClientsReceiptsDlg::fillSelection()
+void OtherClientsReceiptsDlg::fillSelection()
 {
     // Kept by client account, as the settlement reads them.
     std::vector<SettlementReceipt> rows;
@@ -706,7 +706,7 @@ void TOtherClientsReceiptsDlg::fillSelection()
 bool runSettlementDialog(store::Database &db, int clientNumber, QWidget *parent)
 {
     try {
-        TSettlementDlg dlg(db, clientNumber, parent);
+        SettlementDlg dlg(db, clientNumber, parent);
         return dlg.exec() == QDialog::Accepted;
     } catch (const store::StoreError &e) {
         showError(parent, e.text());

@@ -28,12 +28,12 @@ namespace receipts::ui {
 // of a receipt's choice ("ChoiRèg": "", "R", "A") is written at once; the figures are
 // recomputed on every change; "Valider" asks the settlement's questions one by one and
 // records the whole settlement through receipts::settle().
-class TSettlementDlg : public QDialog
+class SettlementDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    TSettlementDlg(store::Database &db, int clientNumber, QWidget *parent = nullptr);
+    SettlementDlg(store::Database &db, int clientNumber, QWidget *parent = nullptr);
 
     // The request the dialog's fields make, without answers.
     SettlementRequest request() const;
@@ -139,12 +139,12 @@ private:
 
 // "Règlements de quittances d'autres clients": the receipts of another client ("N° client :",
 // "Voir les qit de ce client"), added to the selection one by one or by policy number.
-class TOtherClientsReceiptsDlg : public QDialog
+class OtherClientsReceiptsDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    TOtherClientsReceiptsDlg(store::Database &db, int currentClient, const QList<int> &selection,
+    OtherClientsReceiptsDlg(store::Database &db, int currentClient, const QList<int> &selection,
                              QWidget *parent = nullptr);
 
     QList<int> selection() const { return m_selection; }

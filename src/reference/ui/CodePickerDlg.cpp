@@ -56,11 +56,11 @@ CodePickerDlg::CodePickerDlg(store::Database &db, QWidget *parent)
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
 
-    connect(m_ok, &QPushButton::clicked, this, &CodePickerDlg::ButtonOKClick);
+    connect(m_ok, &QPushButton::clicked, this, &CodePickerDlg::okClicked);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &QTableView::doubleClicked, this, [this] {
         if (m_ok->isEnabled())
-            ButtonOKClick();
+            okClicked();
     });
 }
 
@@ -166,7 +166,7 @@ bool CodePickerDlg::execute(CodeList list, store::Table &target, const QString &
     return accepted;
 }
 
-void CodePickerDlg::ButtonOKClick()
+void CodePickerDlg::okClicked()
 {
     store::Table *table = listTable();
     const QModelIndex current = m_grid->currentIndex();

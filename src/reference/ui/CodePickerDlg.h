@@ -65,7 +65,7 @@ private:
     ListCursor &cursorFor(CodeList list);
     void prepare(CodeList list, store::Table &target, const QString &field,
                  const std::optional<ProductFilter> &products);
-    void ButtonOKClick();
+    void okClicked();
 
     store::Database &m_db;
     std::map<CodeList, ListCursor> m_cursors;

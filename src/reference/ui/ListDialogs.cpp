@@ -421,7 +421,7 @@ FirmParametersDlg::FirmParametersDlg(store::Database &db, QWidget *parent)
     m_cancel = new QPushButton(QStringLiteral("Annuler"), this);
     m_cancel->setObjectName(QStringLiteral("ButtonAnnuler"));
     m_cancel->setAutoDefault(false);
-    connect(m_validate, &QPushButton::clicked, this, &FirmParametersDlg::ButtonValiderClick);
+    connect(m_validate, &QPushButton::clicked, this, &FirmParametersDlg::validateClicked);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
@@ -447,7 +447,7 @@ int FirmParametersDlg::exec()
     return QDialog::exec();
 }
 
-void FirmParametersDlg::ButtonValiderClick()
+void FirmParametersDlg::validateClicked()
 {
     try {
         if (m_firm->state() != store::Table::State::Browse)

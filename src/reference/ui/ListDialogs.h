@@ -142,7 +142,7 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
-    void ButtonValiderClick();
+    void validateClicked();
 
     std::unique_ptr<store::Table> m_firm;
     FieldBinder *m_binder = nullptr;

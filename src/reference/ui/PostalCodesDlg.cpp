@@ -136,8 +136,8 @@ PostalCodesDlg::PostalCodesDlg(const store::PostalCodes &list, QWidget *parent)
 
     m_town->installEventFilter(this);
     m_code->installEventFilter(this);
-    connect(m_town, &QLineEdit::textEdited, this, &PostalCodesDlg::EditVilleChange);
-    connect(m_code, &QLineEdit::textEdited, this, &PostalCodesDlg::EditCPChange);
+    connect(m_town, &QLineEdit::textEdited, this, &PostalCodesDlg::townEdited);
+    connect(m_code, &QLineEdit::textEdited, this, &PostalCodesDlg::postalCodeEdited);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &QTableView::doubleClicked, this, [this] {
@@ -180,12 +180,12 @@ void PostalCodesDlg::showEvent(QShowEvent *event)
     m_ok->setEnabled(firm::session().currentUser.canWriteClients());
     switch (m_preset) {
     case Preset::Town:
-        EditVilleEnter();
+        townEntered();
         m_town->setFocus(Qt::OtherFocusReason);
         m_town->end(false);
         break;
     case Preset::Code:
-        EditCPEnter();
+        postalCodeEntered();
         m_code->setFocus(Qt::OtherFocusReason);
         m_code->end(false);
         break;
@@ -212,34 +212,34 @@ bool PostalCodesDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_town)
-            EditVilleEnter();
+            townEntered();
         else if (watched == m_code)
-            EditCPEnter();
+            postalCodeEntered();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void PostalCodesDlg::EditVilleEnter()
+void PostalCodesDlg::townEntered()
 {
     m_code->clear();
     m_model->setOrder(PostalCodesModel::Order::Towns);
-    EditVilleChange(m_town->text());
+    townEdited(m_town->text());
 }
 
-void PostalCodesDlg::EditCPEnter()
+void PostalCodesDlg::postalCodeEntered()
 {
     m_town->clear();
     m_model->setOrder(PostalCodesModel::Order::Codes);
-    EditCPChange(m_code->text());
+    postalCodeEdited(m_code->text());
 }
 
-void PostalCodesDlg::EditVilleChange(const QString &text)
+void PostalCodesDlg::townEdited(const QString &text)
 {
     m_model->setOrder(PostalCodesModel::Order::Towns);
     selectRow(text.isEmpty() ? 0 : m_model->rowOfEntry(m_list.findTown(text)));
 }
 
-void PostalCodesDlg::EditCPChange(const QString &text)
+void PostalCodesDlg::postalCodeEdited(const QString &text)
 {
     m_model->setOrder(PostalCodesModel::Order::Codes);
     // findCode gives a rank, which is the row in postal-code order.

@@ -83,10 +83,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void EditVilleEnter();
-    void EditCPEnter();
-    void EditVilleChange(const QString &text);
-    void EditCPChange(const QString &text);
+    void townEntered();
+    void postalCodeEntered();
+    void townEdited(const QString &text);
+    void postalCodeEdited(const QString &text);
     void selectRow(int row);
 
     const store::PostalCodes &m_list;

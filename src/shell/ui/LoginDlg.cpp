@@ -83,7 +83,7 @@ TLoginDlg::TLoginDlg(store::Database &db, QWidget *parent)
     setTabOrder(m_password, m_ok);
     setTabOrder(m_ok, m_cancel);
 
-    connect(m_ok, &QPushButton::clicked, this, &TLoginDlg::ButtonOKClick);
+    connect(m_ok, &QPushButton::clicked, this, &TLoginDlg::okClicked);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -101,7 +101,7 @@ void TLoginDlg::showEvent(QShowEvent *event)
     m_user->selectAll();
 }
 
-void TLoginDlg::ButtonOKClick()
+void TLoginDlg::okClicked()
 {
     std::optional<firm::CurrentUser> user;
     try {

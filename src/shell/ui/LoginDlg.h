@@ -45,7 +45,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void ButtonOKClick();
+    void okClicked();
 
     store::Database &m_db;
     QLineEdit *m_user = nullptr;

@@ -13,9 +13,9 @@
 #include "ledger/ui/JournalPrintDlg.h"
 #include "policies/DataModulePolices.h"
 #include "policies/RoutinesPolices.h"
-#include "policies/ui/GarDefFamProdDlg.h"
+#include "policies/ui/GarFamProdDlg.h"
 #include "policies/ui/NoReceiptPrint.h"
-#include "policies/ui/PolSansQuittDlg.h"
+#include "policies/ui/PoliciesWithoutReceiptDlg.h"
 #include "policies/ui/PolicyCommands.h"
 #include "policies/ui/PolicyPage.h"
 #include "policies/ui/PollicitationDlg.h"
@@ -144,15 +144,15 @@ void TMainFormArdo::connectCommands()
     // A double click in the list shows that policy in the policy window; "Imprimer..."
     // previews the list for the days chosen.
     command("policiesWithoutReceipt", [this] {
-        policies::ui::ShowNewPoliciesWithoutReceipt(
+        policies::ui::showNewPoliciesWithoutReceipt(
             m_db, this, [this](const QString &policy) { showPolicy(policy); },
             [this](int days) { policies::printNoReceiptList(m_db, this, days); });
     });
     command("accountView", [this] { receipts::openAccountView(m_db, this); });
     command("journalPrinting", [this] { ledger::openJournalPrinting(m_db, this); });
     command("sheetPrinterSetup", [this] { printing::showPrinterSetup(this); });
-    command("pollicitations", [this] { policies::ui::ShowPollicitations(m_db, this); });
-    command("familyDefaultGuarantees", [this] { policies::ui::ShowFamilyDefaultGuarantees(m_db, this); });
+    command("pollicitations", [this] { policies::ui::showPollicitations(m_db, this); });
+    command("familyDefaultGuarantees", [this] { policies::ui::showFamilyDefaultGuarantees(m_db, this); });
     command("bankJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Bank, this); });
     command("cashJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Cash, this); });
     command("odJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Miscellaneous, this); });
@@ -226,7 +226,7 @@ UserAccessActions TMainFormArdo::userAccessActions()
             action(QString::fromLatin1(name))->setEnabled(enabled);
     };
     a.refreshClientScreens = [this] {
-        TMDIChild *child = m_activeChild;
+        ModeWindow *child = m_activeChild;
         store::Table *table = child ? child->mainTable() : nullptr;
         if (!table || !table->isOpen() || !controls::writePendingEntries(child))
             return;
@@ -421,16 +421,16 @@ void TMainFormArdo::buildToolBar()
         const char *name;
         const char *caption;
         const char *hint;
-        TMDIChild::Move move;
+        ModeWindow::Move move;
     } moves[] = {
-        {"NavFirst", "|<", "Premier enregistrement", TMDIChild::Move::First},
-        {"NavPrior", "<", "Enregistrement précédent", TMDIChild::Move::Prior},
-        {"NavNext", ">", "Enregistrement suivant", TMDIChild::Move::Next},
-        {"NavLast", ">|", "Dernier enregistrement", TMDIChild::Move::Last},
+        {"NavFirst", "|<", "Premier enregistrement", ModeWindow::Move::First},
+        {"NavPrior", "<", "Enregistrement précédent", ModeWindow::Move::Prior},
+        {"NavNext", ">", "Enregistrement suivant", ModeWindow::Move::Next},
+        {"NavLast", ">|", "Dernier enregistrement", ModeWindow::Move::Last},
     };
     for (const auto &m : moves) {
         QAction *a = addToolAction(QString::fromLatin1(m.name), QString::fromUtf8(m.caption), QString::fromUtf8(m.hint));
-        const TMDIChild::Move move = m.move;
+        const ModeWindow::Move move = m.move;
         connect(a, &QAction::triggered, this, [this, move] { navigate(move); });
     }
     m_toolBar->addSeparator();
@@ -551,17 +551,17 @@ void TMainFormArdo::releaseClientModule()
     updateToolBar();
 }
 
-void TMainFormArdo::addChild(TMDIChild *child)
+void TMainFormArdo::addChild(ModeWindow *child)
 {
     m_pages->addWidget(child);
-    connect(child, &TMDIChild::moveRequested, this, [this](TMDIChild::Move move) { navigate(move); });
+    connect(child, &ModeWindow::moveRequested, this, [this](ModeWindow::Move move) { navigate(move); });
 }
 
 bool TMainFormArdo::changeMode(firm::ActiveMode mode)
 {
     if (m_activeChild && m_activeChild->mode() == mode)
         return true;
-    TMDIChild *target = mode == firm::ActiveMode::Clients    ? static_cast<TMDIChild *>(m_clientsChild)
+    ModeWindow *target = mode == firm::ActiveMode::Clients    ? static_cast<ModeWindow *>(m_clientsChild)
                         : mode == firm::ActiveMode::Policies ? m_policiesChild
                                                              : nullptr;
     if (!target)
@@ -622,7 +622,7 @@ void TMainFormArdo::enterPolicyMode()
     }
 }
 
-void TMainFormArdo::leaveChild(TMDIChild *child)
+void TMainFormArdo::leaveChild(ModeWindow *child)
 {
     // The entry being typed is written, and the row it belongs to posted.
     if (QWidget *focus = QApplication::focusWidget(); focus && child->isAncestorOf(focus))
@@ -638,7 +638,7 @@ void TMainFormArdo::leaveChild(TMDIChild *child)
     }
 }
 
-void TMainFormArdo::showChild(TMDIChild *child)
+void TMainFormArdo::showChild(ModeWindow *child)
 {
     m_searchEdit->clear();
     m_searchFieldBox->clear();
@@ -647,7 +647,7 @@ void TMainFormArdo::showChild(TMDIChild *child)
     rebuildSortMenu(child);
 }
 
-void TMainFormArdo::activateChild(TMDIChild *child)
+void TMainFormArdo::activateChild(ModeWindow *child)
 {
     m_pages->setCurrentWidget(child);
     m_activeChild = child;
@@ -663,7 +663,7 @@ void TMainFormArdo::activateChild(TMDIChild *child)
     setActiveChildCaption(child->caption());
 }
 
-void TMainFormArdo::rebuildSortMenu(TMDIChild *child)
+void TMainFormArdo::rebuildSortMenu(ModeWindow *child)
 {
     QMenu *sortMenu = menu(QStringLiteral("OrdreDeTri"));
     sortMenu->clear();
@@ -678,7 +678,7 @@ void TMainFormArdo::rebuildSortMenu(TMDIChild *child)
 
 void TMainFormArdo::OnTriClick(QAction *entry)
 {
-    TMDIChild *child = m_activeChild;
+    ModeWindow *child = m_activeChild;
     if (!child)
         return;
     const QString caption = entry->text().remove(QLatin1Char('&'));
@@ -727,9 +727,9 @@ void TMainFormArdo::applySearchFieldRule()
     m_searchFieldBox->setEditText(m_activeChild->searchField);
 }
 
-bool TMainFormArdo::navigate(TMDIChild::Move move)
+bool TMainFormArdo::navigate(ModeWindow::Move move)
 {
-    TMDIChild *child = m_activeChild;
+    ModeWindow *child = m_activeChild;
     store::Table *table = child ? child->mainTable() : nullptr;
     if (!table || !table->isOpen())
         return false;
@@ -742,10 +742,10 @@ bool TMainFormArdo::navigate(TMDIChild::Move move)
         table->refresh();   // what other copies changed meanwhile
         bool moved = false;
         switch (move) {
-        case TMDIChild::Move::First: moved = table->first(); break;
-        case TMDIChild::Move::Prior: moved = table->prior(); break;
-        case TMDIChild::Move::Next: moved = table->next(); break;
-        case TMDIChild::Move::Last: moved = table->last(); break;
+        case ModeWindow::Move::First: moved = table->first(); break;
+        case ModeWindow::Move::Prior: moved = table->prior(); break;
+        case ModeWindow::Move::Next: moved = table->next(); break;
+        case ModeWindow::Move::Last: moved = table->last(); break;
         }
         child->update();
         return moved;
@@ -757,7 +757,7 @@ bool TMainFormArdo::navigate(TMDIChild::Move move)
 
 bool TMainFormArdo::simpleSearch()
 {
-    TMDIChild *child = m_activeChild;
+    ModeWindow *child = m_activeChild;
     store::Table *table = child ? child->mainTable() : nullptr;
     const QString text = m_searchEdit->text().trimmed();
     if (!table || !table->isOpen() || text.isEmpty())
@@ -795,7 +795,7 @@ bool TMainFormArdo::simpleSearch()
 // found among its neighbours.
 bool TMainFormArdo::simplePolicySearch(const QString &text)
 {
-    TMDIChild *child = m_policiesChild;
+    ModeWindow *child = m_policiesChild;
     store::Table &policy = *child->mainTable();
     struct Search {
         const char *searchField;
@@ -859,7 +859,7 @@ void TMainFormArdo::insertRecord()
             return;
         }
         // The command asks, creates, and makes the new policy current with its flag set.
-        policies::ui::CreatePolicyCommand(m_db, policies::ui::CreationOrigin::Toolbar, 0, current,
+        policies::ui::createPolicyCommand(m_db, policies::ui::CreationOrigin::Toolbar, 0, current,
                                           m_policyModule.get(), this);
         return;
     }
@@ -869,7 +869,7 @@ void TMainFormArdo::insertRecord()
         return;
     leaveChild(m_activeChild);
     int existing = -1;
-    const int created = clients::ui::CreateClientDialogue(m_db, this, &existing);
+    const int created = clients::ui::createClientDialogue(m_db, this, &existing);
     const int number = created > 0 ? created : existing;
     if (number <= 0)
         return;
@@ -902,7 +902,7 @@ void TMainFormArdo::migratePolicy()
         QMessageBox::critical(this, kTitle, e.text());
         return;
     }
-    if (policies::ui::MigratePolicyCommand(m_db, number, this).isEmpty())
+    if (policies::ui::migratePolicyCommand(m_db, number, this).isEmpty())
         return;
     // The number now names the copy that belongs to the new client.
     try {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/ui/ChangeUser.h"
-#include "controls/MDIChild.h"
+#include "controls/ModeWindow.h"
 #include "firm/Session.h"
 
 #include <QHash>
@@ -40,7 +40,7 @@ class TMDIChildClients;
 
 namespace shell {
 
-using controls::TMDIChild;
+using controls::ModeWindow;
 using clients::ui::TMDIChildClients;
 
 // The main window: a fixed 800 × 599 frame titled "Ardane", with the full menu bar, a
@@ -101,8 +101,8 @@ public:
     // show are destroyed; the policy file's cursors are closed.
     void releaseClientModule();
     TMDIChildClients *clientsChild() const { return m_clientsChild; }
-    TMDIChild *policiesChild() const { return m_policiesChild; }
-    TMDIChild *activeChild() const { return m_activeChild; }
+    ModeWindow *policiesChild() const { return m_policiesChild; }
+    ModeWindow *activeChild() const { return m_activeChild; }
     policies::TDataModulePolices *policyModule() const { return m_policyModule.get(); }
 
     // Brings the record window of a mode to front (clients or policies). Nothing happens
@@ -122,7 +122,7 @@ public:
 
     // The navigator's moves on the main table of the mode in front: pending entries are
     // written and the tables re-read first. False when the move could not be made.
-    bool navigate(controls::TMDIChild::Move move);
+    bool navigate(controls::ModeWindow::Move move);
 
     // The simple search: locates the first row whose chosen field begins with the text.
     // In the policy mode the order becomes the field searched ("Aucune police trouvée."
@@ -159,11 +159,11 @@ private:
     void startReportGenerator();
     void showAbout();
     void buildToolBar();
-    void addChild(TMDIChild *child);
-    void showChild(TMDIChild *child);
-    void activateChild(TMDIChild *child);
-    void leaveChild(TMDIChild *child);
-    void rebuildSortMenu(TMDIChild *child);
+    void addChild(ModeWindow *child);
+    void showChild(ModeWindow *child);
+    void activateChild(ModeWindow *child);
+    void leaveChild(ModeWindow *child);
+    void rebuildSortMenu(ModeWindow *child);
     void OnTriClick(QAction *entry);
     void applySearchFieldRule();
     void updateToolBar();
@@ -185,8 +185,8 @@ private:
     clients::TDataModuleClients *m_clientModule = nullptr;
     std::unique_ptr<policies::TDataModulePolices> m_policyModule;
     TMDIChildClients *m_clientsChild = nullptr;
-    TMDIChild *m_policiesChild = nullptr;
-    TMDIChild *m_activeChild = nullptr;
+    ModeWindow *m_policiesChild = nullptr;
+    ModeWindow *m_activeChild = nullptr;
 };
 
 }  // namespace shell

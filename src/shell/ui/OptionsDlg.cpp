@@ -108,7 +108,7 @@ void showOptionsDialog(store::Database &db, QWidget *parent)
     if (user <= 0)
         return;   // nobody logged in: no options to show
     try {
-        TOptionsDlg dialog(db, user, parent);
+        OptionsDlg dialog(db, user, parent);
         dialog.exec();
     } catch (const store::StoreError &e) {
         OptionsPrompts::error(parent, e.text());
@@ -143,7 +143,7 @@ bool showPolicyLabelsDialog(store::Database &db, QWidget *parent)
     if (denied(parent, firm::session().currentUser.administrator, QStringLiteral("Accès réservé à l'administrateur.")))
         return false;
     try {
-        TLabelsPolicesDlg dialog(db, parent);
+        PolicyLabelsDlg dialog(db, parent);
         return dialog.exec() == QDialog::Accepted;
     } catch (const store::StoreError &e) {
         OptionsPrompts::error(parent, e.text());
@@ -287,9 +287,9 @@ void ColourPicker::entryChosen(int index)
         setCurrentIndex(m_lastIndex);
 }
 
-// ---- TOptionsDlg ------------------------------------------------------------------------
+// ---- OptionsDlg ------------------------------------------------------------------------
 
-TOptionsDlg::TOptionsDlg(store::Database &db, int userNumber, QWidget *parent)
+OptionsDlg::OptionsDlg(store::Database &db, int userNumber, QWidget *parent)
     : QDialog(parent), m_db(db), m_userNumber(userNumber)
 {
     setObjectName(QStringLiteral("OptionsDlg"));
@@ -315,14 +315,14 @@ TOptionsDlg::TOptionsDlg(store::Database &db, int userNumber, QWidget *parent)
     layout->addWidget(m_pages);
     layout->addLayout(buttons);
 
-    connect(ok, &QPushButton::clicked, this, &TOptionsDlg::ButtonOKClick);
-    connect(apply, &QPushButton::clicked, this, &TOptionsDlg::ButtonAppliquerClick);
-    connect(cancel, &QPushButton::clicked, this, &TOptionsDlg::reject);
+    connect(ok, &QPushButton::clicked, this, &OptionsDlg::okClicked);
+    connect(apply, &QPushButton::clicked, this, &OptionsDlg::applyClicked);
+    connect(cancel, &QPushButton::clicked, this, &OptionsDlg::reject);
 
     loadFromTables();
 }
 
-QWidget *TOptionsDlg::buildColoursPage()
+QWidget *OptionsDlg::buildColoursPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("TabCouleurs"));
@@ -340,7 +340,7 @@ QWidget *TOptionsDlg::buildColoursPage()
         grid->addWidget(label, row, column);
         grid->addWidget(picker, row, column + 1);
         m_pickers[size_t(p.colour)] = picker;
-        connect(picker, &ColourPicker::colourCodeChanged, this, &TOptionsDlg::refreshSample);
+        connect(picker, &ColourPicker::colourCodeChanged, this, &OptionsDlg::refreshSample);
         ++place;
     }
     grid->setColumnStretch(1, 1);
@@ -358,7 +358,7 @@ QWidget *TOptionsDlg::buildColoursPage()
     return page;
 }
 
-QFrame *TOptionsDlg::buildSample()
+QFrame *OptionsDlg::buildSample()
 {
     auto *sample = new QFrame;
     sample->setObjectName(QStringLiteral("Apercu"));
@@ -427,7 +427,7 @@ QFrame *TOptionsDlg::buildSample()
     return sample;
 }
 
-QWidget *TOptionsDlg::buildDiversPage()
+QWidget *OptionsDlg::buildDiversPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("TabDivers"));
@@ -467,7 +467,7 @@ QWidget *TOptionsDlg::buildDiversPage()
     return page;
 }
 
-void TOptionsDlg::loadFromTables()
+void OptionsDlg::loadFromTables()
 {
     const firm::ColourCodes codes = firm::readColourCodes(m_db, m_userNumber);
     m_loaded = firm::readUserOptions(m_db, m_userNumber);
@@ -481,7 +481,7 @@ void TOptionsDlg::loadFromTables()
     refreshSample();
 }
 
-firm::ColourCodes TOptionsDlg::chosenColourCodes() const
+firm::ColourCodes OptionsDlg::chosenColourCodes() const
 {
     firm::ColourCodes codes{};
     for (int i = 0; i < firm::SchemeColourCount; ++i)
@@ -489,7 +489,7 @@ firm::ColourCodes TOptionsDlg::chosenColourCodes() const
     return codes;
 }
 
-firm::UserOptions TOptionsDlg::chosenOptions() const
+firm::UserOptions OptionsDlg::chosenOptions() const
 {
     firm::UserOptions options = m_loaded;   // the search margin is not edited here
     options.commissionVisible = m_commissionVisible->isChecked();
@@ -498,7 +498,7 @@ firm::UserOptions TOptionsDlg::chosenOptions() const
     return options;
 }
 
-void TOptionsDlg::refreshSample()
+void OptionsDlg::refreshSample()
 {
     const firm::ColourScheme scheme = firm::ColourScheme::fromCodes(chosenColourCodes());
     applyColourScheme(m_sample, scheme);
@@ -510,7 +510,7 @@ void TOptionsDlg::refreshSample()
     }
 }
 
-bool TOptionsDlg::writeAndApply()
+bool OptionsDlg::writeAndApply()
 {
     const firm::ColourCodes codes = chosenColourCodes();
     const firm::UserOptions options = chosenOptions();
@@ -526,19 +526,19 @@ bool TOptionsDlg::writeAndApply()
     return true;
 }
 
-void TOptionsDlg::ButtonOKClick()
+void OptionsDlg::okClicked()
 {
     if (writeAndApply())
         accept();
 }
 
-void TOptionsDlg::ButtonAppliquerClick()
+void OptionsDlg::applyClicked()
 {
     // The dialog stays open over the windows it has just coloured.
     writeAndApply();
 }
 
-void TOptionsDlg::reject()
+void OptionsDlg::reject()
 {
     // What was changed and not applied is forgotten: the next opening shows the tables.
     try {
@@ -549,9 +549,9 @@ void TOptionsDlg::reject()
     QDialog::reject();
 }
 
-// ---- TLabelsPolicesDlg ------------------------------------------------------------------
+// ---- PolicyLabelsDlg ------------------------------------------------------------------
 
-TLabelsPolicesDlg::TLabelsPolicesDlg(store::Database &db, QWidget *parent)
+PolicyLabelsDlg::PolicyLabelsDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("LabelsPolicesDlg"));
@@ -605,14 +605,14 @@ TLabelsPolicesDlg::TLabelsPolicesDlg(store::Database &db, QWidget *parent)
     layout->addLayout(buttons);
     setMinimumWidth(560);
 
-    connect(m_family, &QComboBox::currentIndexChanged, this, &TLabelsPolicesDlg::familyChosen);
-    connect(ok, &QPushButton::clicked, this, &TLabelsPolicesDlg::ButtonOKClick);
+    connect(m_family, &QComboBox::currentIndexChanged, this, &PolicyLabelsDlg::familyChosen);
+    connect(ok, &QPushButton::clicked, this, &PolicyLabelsDlg::okClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     familyChosen(m_family->currentIndex());
 }
 
-void TLabelsPolicesDlg::keepEdits()
+void PolicyLabelsDlg::keepEdits()
 {
     if (m_shownFamily.isEmpty())
         return;
@@ -623,7 +623,7 @@ void TLabelsPolicesDlg::keepEdits()
     m_pending.insert(m_shownFamily, labels);
 }
 
-void TLabelsPolicesDlg::familyChosen(int index)
+void PolicyLabelsDlg::familyChosen(int index)
 {
     keepEdits();
     m_shownFamily = index >= 0 ? m_family->itemText(index) : QString();
@@ -647,7 +647,7 @@ void TLabelsPolicesDlg::familyChosen(int index)
         it.value()->setText(shown.caption(it.key()));
 }
 
-bool TLabelsPolicesDlg::save()
+bool PolicyLabelsDlg::save()
 {
     keepEdits();
     std::vector<firm::PolicyLabels> changed;
@@ -674,7 +674,7 @@ bool TLabelsPolicesDlg::save()
     return true;
 }
 
-void TLabelsPolicesDlg::ButtonOKClick()
+void PolicyLabelsDlg::okClicked()
 {
     if (save())
         accept();

@@ -98,12 +98,12 @@ private:
 // "OK" and "Appliquer" write the colours and the options in one transaction and colour
 // every form; "OK" then closes. "Annuler" (or Escape) puts back what the tables hold and
 // closes.
-class TOptionsDlg : public QDialog
+class OptionsDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    TOptionsDlg(store::Database &db, int userNumber, QWidget *parent = nullptr);
+    OptionsDlg(store::Database &db, int userNumber, QWidget *parent = nullptr);
 
     // Shows what the tables hold for the user.
     void loadFromTables();
@@ -127,8 +127,8 @@ private:
     QFrame *buildSample();
     void refreshSample();
     bool writeAndApply();
-    void ButtonOKClick();
-    void ButtonAppliquerClick();
+    void okClicked();
+    void applyClicked();
 
     store::Database &m_db;
     int m_userNumber;
@@ -145,12 +145,12 @@ private:
 
 // "Labels Polices/Ecran +": a product family and the captions of its 25 free fields. The
 // changes made to several families are written together by "OK".
-class TLabelsPolicesDlg : public QDialog
+class PolicyLabelsDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TLabelsPolicesDlg(store::Database &db, QWidget *parent = nullptr);
+    explicit PolicyLabelsDlg(store::Database &db, QWidget *parent = nullptr);
 
     QComboBox *familyBox() const { return m_family; }
     QLineEdit *captionEdit(const QString &field) const { return m_edits.value(field); }
@@ -161,7 +161,7 @@ public:
 private:
     void familyChosen(int index);
     void keepEdits();
-    void ButtonOKClick();
+    void okClicked();
 
     store::Database &m_db;
     QComboBox *m_family = nullptr;

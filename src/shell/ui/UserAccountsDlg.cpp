@@ -31,13 +31,13 @@ const QStringList &choicesFor(int column)
 {
     static const QStringList none;
     switch (column) {
-    case TUserAccountsDlg::ColAdministrator:
+    case UserAccountsDlg::ColAdministrator:
         return firm::administratorChoices();
-    case TUserAccountsDlg::ColClients:
+    case UserAccountsDlg::ColClients:
         return firm::clientsAccessChoices();
-    case TUserAccountsDlg::ColPolicies:
+    case UserAccountsDlg::ColPolicies:
         return firm::policiesAccessChoices();
-    case TUserAccountsDlg::ColAccounting:
+    case UserAccountsDlg::ColAccounting:
         return firm::accountingAccessChoices();
     default:
         return none;
@@ -53,7 +53,7 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (index.column() == TUserAccountsDlg::ColUser) {
+        if (index.column() == UserAccountsDlg::ColUser) {
             auto *edit = new QLineEdit(parent);
             edit->setObjectName(QStringLiteral("EditUtilisateur"));
             if (m_nameWidth > 0)
@@ -115,7 +115,7 @@ public:
         connect(&table, &store::Table::currentChanged, this, [this] {
             const int row = m_table.isOpen() ? m_table.recNo() : -1;
             if (row >= 0 && row < m_rows)
-                Q_EMIT dataChanged(index(row, 0), index(row, TUserAccountsDlg::ColumnCount - 1));
+                Q_EMIT dataChanged(index(row, 0), index(row, UserAccountsDlg::ColumnCount - 1));
         });
         reload();
     }
@@ -132,7 +132,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
     int columnCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : TUserAccountsDlg::ColumnCount;
+        return parent.isValid() ? 0 : UserAccountsDlg::ColumnCount;
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -140,7 +140,7 @@ public:
         if (!index.isValid() || index.row() >= m_rows || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
         const QVariant v = m_table.valueAt(index.row(), m_indexes.at(index.column()));
-        if (index.column() == TUserAccountsDlg::ColPassword)
+        if (index.column() == UserAccountsDlg::ColPassword)
             return v.toString().isEmpty() ? QString() : QStringLiteral("********");
         return v.toString();
     }
@@ -158,14 +158,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.isValid() && index.column() != TUserAccountsDlg::ColPassword)
+        if (index.isValid() && index.column() != UserAccountsDlg::ColPassword)
             f |= Qt::ItemIsEditable;
         return f;
     }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (role != Qt::EditRole || !index.isValid() || index.column() == TUserAccountsDlg::ColPassword)
+        if (role != Qt::EditRole || !index.isValid() || index.column() == UserAccountsDlg::ColPassword)
             return false;
         try {
             if (!m_table.moveTo(index.row()))
@@ -188,9 +188,9 @@ private:
     int m_rows = 0;
 };
 
-// --- TNewPasswordDlg -------------------------------------------------------------------
+// --- NewPasswordDlg -------------------------------------------------------------------
 
-TNewPasswordDlg::TNewPasswordDlg(bool hasOldPassword, QWidget *parent)
+NewPasswordDlg::NewPasswordDlg(bool hasOldPassword, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewPasswordDlg"));
@@ -229,13 +229,13 @@ TNewPasswordDlg::TNewPasswordDlg(bool hasOldPassword, QWidget *parent)
     layout->addLayout(buttons);
     setMinimumWidth(340);
 
-    connect(ok, &QPushButton::clicked, this, &TNewPasswordDlg::ButtonOKClick);
+    connect(ok, &QPushButton::clicked, this, &NewPasswordDlg::okClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TNewPasswordDlg::password() const { return m_first->text(); }
+QString NewPasswordDlg::password() const { return m_first->text(); }
 
-void TNewPasswordDlg::ButtonOKClick()
+void NewPasswordDlg::okClicked()
 {
     if (m_first->text().isEmpty()) {
         UserPrompts::error(this, firm::emptyPasswordMessage());
@@ -253,9 +253,9 @@ void TNewPasswordDlg::ButtonOKClick()
     accept();
 }
 
-// --- TUserAccountsDlg ------------------------------------------------------------------
+// --- UserAccountsDlg ------------------------------------------------------------------
 
-TUserAccountsDlg::TUserAccountsDlg(store::Database &db, QWidget *parent)
+UserAccountsDlg::UserAccountsDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("UserAccountsDlg"));
@@ -323,8 +323,8 @@ TUserAccountsDlg::TUserAccountsDlg(store::Database &db, QWidget *parent)
     connect(nav[1], &QToolButton::clicked, this, [this] { navigate(&store::Table::prior); });
     connect(nav[2], &QToolButton::clicked, this, [this] { navigate(&store::Table::next); });
     connect(nav[3], &QToolButton::clicked, this, [this] { navigate(&store::Table::last); });
-    connect(nav[4], &QToolButton::clicked, this, &TUserAccountsDlg::NavInsertClick);
-    connect(nav[5], &QToolButton::clicked, this, &TUserAccountsDlg::NavDeleteClick);
+    connect(nav[4], &QToolButton::clicked, this, &UserAccountsDlg::insertRecordClicked);
+    connect(nav[5], &QToolButton::clicked, this, &UserAccountsDlg::deleteRecordClicked);
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("ButtonOK"));
@@ -346,7 +346,7 @@ TUserAccountsDlg::TUserAccountsDlg(store::Database &db, QWidget *parent)
         placePasswordButtons();
         followCursor();
     });
-    connect(m_login, &store::Table::currentChanged, this, &TUserAccountsDlg::followCursor);
+    connect(m_login, &store::Table::currentChanged, this, &UserAccountsDlg::followCursor);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (m_syncing || !current.isValid() || current.row() == m_login->recNo())
@@ -361,22 +361,22 @@ TUserAccountsDlg::TUserAccountsDlg(store::Database &db, QWidget *parent)
     followCursor();
 }
 
-TUserAccountsDlg::~TUserAccountsDlg() = default;
+UserAccountsDlg::~UserAccountsDlg() = default;
 
-bool TUserAccountsDlg::userMayOpen() { return firm::session().currentUser.administrator; }
+bool UserAccountsDlg::userMayOpen() { return firm::session().currentUser.administrator; }
 
-bool TUserAccountsDlg::execute(store::Database &db, QWidget *parent)
+bool UserAccountsDlg::execute(store::Database &db, QWidget *parent)
 {
     if (!userMayOpen()) {
         UserPrompts::error(parent, QStringLiteral("Seul un administrateur peut gérer les comptes utilisateurs."));
         return false;
     }
-    TUserAccountsDlg dialog(db, parent);
+    UserAccountsDlg dialog(db, parent);
     dialog.exec();
     return true;
 }
 
-int TUserAccountsDlg::exec()
+int UserAccountsDlg::exec()
 {
     if (!userMayOpen()) {
         UserPrompts::error(parentWidget(), QStringLiteral("Seul un administrateur peut gérer les comptes utilisateurs."));
@@ -386,7 +386,7 @@ int TUserAccountsDlg::exec()
     return QDialog::exec();
 }
 
-void TUserAccountsDlg::setVisible(bool visible)
+void UserAccountsDlg::setVisible(bool visible)
 {
     if (visible && !isVisible() && !userMayOpen()) {
         UserPrompts::error(parentWidget(), QStringLiteral("Seul un administrateur peut gérer les comptes utilisateurs."));
@@ -395,9 +395,9 @@ void TUserAccountsDlg::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void TUserAccountsDlg::showError(const QString &message) { UserPrompts::error(this, message); }
+void UserAccountsDlg::showError(const QString &message) { UserPrompts::error(this, message); }
 
-void TUserAccountsDlg::followCursor()
+void UserAccountsDlg::followCursor()
 {
     if (m_syncing || !m_login->isOpen())
         return;
@@ -410,7 +410,7 @@ void TUserAccountsDlg::followCursor()
     m_syncing = false;
 }
 
-void TUserAccountsDlg::placePasswordButtons()
+void UserAccountsDlg::placePasswordButtons()
 {
     for (int row = 0; row < m_model->rowCount(); ++row) {
         auto *cell = new QWidget;
@@ -423,12 +423,12 @@ void TUserAccountsDlg::placePasswordButtons()
         button->setToolTip(QStringLiteral("Changer le mot de passe"));
         button->setProperty("row", row);
         layout->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, row] { PasswordButtonClick(row); });
+        connect(button, &QToolButton::clicked, this, [this, row] { passwordClicked(row); });
         m_grid->setIndexWidget(m_model->index(row, ColPassword), cell);
     }
 }
 
-void TUserAccountsDlg::navigate(bool (store::Table::*move)())
+void UserAccountsDlg::navigate(bool (store::Table::*move)())
 {
     try {
         (m_login->*move)();
@@ -438,7 +438,7 @@ void TUserAccountsDlg::navigate(bool (store::Table::*move)())
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
-void TUserAccountsDlg::NavInsertClick()
+void UserAccountsDlg::insertRecordClicked()
 {
     try {
         m_login->checkBrowse();
@@ -455,7 +455,7 @@ void TUserAccountsDlg::NavInsertClick()
     m_grid->edit(name);
 }
 
-void TUserAccountsDlg::NavDeleteClick()
+void UserAccountsDlg::deleteRecordClicked()
 {
     try {
         m_login->checkBrowse();
@@ -474,7 +474,7 @@ void TUserAccountsDlg::NavDeleteClick()
     }
 }
 
-void TUserAccountsDlg::PasswordButtonClick(int row)
+void UserAccountsDlg::passwordClicked(int row)
 {
     int number = 0;
     try {
@@ -485,7 +485,7 @@ void TUserAccountsDlg::PasswordButtonClick(int row)
         showError(e.text());
         return;
     }
-    TNewPasswordDlg ask(!m_login->text(QStringLiteral("MOT_DE_PASSE")).isEmpty(), this);
+    NewPasswordDlg ask(!m_login->text(QStringLiteral("MOT_DE_PASSE")).isEmpty(), this);
     if (ask.exec() != QDialog::Accepted)
         return;
     try {

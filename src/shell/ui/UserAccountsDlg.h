@@ -19,16 +19,16 @@ class LoginAccountsModel;
 
 // Asks a new password twice ("Entrez un nouveau mot de passe"); the old one is never
 // shown, only whether there is one. "OK" with two different entries says so and stays.
-class TNewPasswordDlg : public QDialog
+class NewPasswordDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TNewPasswordDlg(bool hasOldPassword, QWidget *parent = nullptr);
+    explicit NewPasswordDlg(bool hasOldPassword, QWidget *parent = nullptr);
     QString password() const;
 
 private:
-    void ButtonOKClick();
+    void okClicked();
 
     QLineEdit *m_first = nullptr;
     QLineEdit *m_second = nullptr;
@@ -39,13 +39,13 @@ private:
 // "Administrateur", "Accès clients", "Accès polices" and "Accès Compta", a navigator
 // (first, prior, next, last, insert, delete) and "OK"; Escape closes. Each cell is
 // written to the table as soon as it is left. Only an administrator may open it.
-class TUserAccountsDlg : public QDialog
+class UserAccountsDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TUserAccountsDlg(store::Database &db, QWidget *parent = nullptr);
-    ~TUserAccountsDlg() override;
+    explicit UserAccountsDlg(store::Database &db, QWidget *parent = nullptr);
+    ~UserAccountsDlg() override;
 
     // The entry point of the menu: refuses anybody but an administrator, with a message.
     // Returns whether the dialog was shown.
@@ -61,9 +61,9 @@ public:
     enum Column { ColUser, ColPassword, ColAdministrator, ColClients, ColPolicies, ColAccounting, ColumnCount };
 
 private:
-    void NavInsertClick();
-    void NavDeleteClick();
-    void PasswordButtonClick(int row);
+    void insertRecordClicked();
+    void deleteRecordClicked();
+    void passwordClicked(int row);
     void navigate(bool (store::Table::*move)());
     void followCursor();
     void placePasswordButtons();

@@ -25,14 +25,14 @@ struct SortOrder {
 // While the page itself has the focus (not one of its edit boxes), the arrow keys move
 // the main table: Left the prior record, Up the first, Right the next, Down the last.
 // Clicking the page's background takes the focus away from its controls.
-class TMDIChild : public QWidget
+class ModeWindow : public QWidget
 {
     Q_OBJECT
 
 public:
     enum class Move { First, Prior, Next, Last };
 
-    TMDIChild(const QString &caption, QWidget *parent = nullptr);
+    ModeWindow(const QString &caption, QWidget *parent = nullptr);
 
     QString caption() const { return m_caption; }
     firm::ActiveMode mode() const { return m_mode; }
@@ -52,7 +52,7 @@ public:
     void setMainTable(store::Table *table) { m_mainTable = table; }
 
 Q_SIGNALS:
-    void moveRequested(controls::TMDIChild::Move move);
+    void moveRequested(controls::ModeWindow::Move move);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -21,12 +21,12 @@ namespace policies::ui {
 // the family's list, which a new policy of the family receives, is shown under it
 // ("LabelOrdre"). "OK" closes. The list is the administrator's: the dialog refuses to
 // open for anybody else.
-class TGarDefFamProdDlg : public QDialog
+class TGarFamProdDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TGarDefFamProdDlg(store::Database &db, QWidget *parent = nullptr);
+    explicit TGarFamProdDlg(store::Database &db, QWidget *parent = nullptr);
 
     int exec() override;
 
@@ -54,6 +54,6 @@ private:
 
 // `Listes et codes` › "Garanties par défaut des familles de produits...". False when the
 // user may not open it.
-bool ShowFamilyDefaultGuarantees(store::Database &db, QWidget *parent = nullptr);
+bool showFamilyDefaultGuarantees(store::Database &db, QWidget *parent = nullptr);
 
 }  // namespace policies::ui

@@ -31,12 +31,12 @@ public:
 // "Date d'effet", "Nom", "Prénom", "Fract.") is read again whenever the days change. A
 // double click on a line hands its policy number to `openPolicy` and closes the dialog;
 // "Imprimer..." hands the days to `print` (disabled without one); "Fermer" closes.
-class TPolSansQuittDlg : public QDialog
+class PoliciesWithoutReceiptDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    TPolSansQuittDlg(store::Database &db, QWidget *parent = nullptr);
+    PoliciesWithoutReceiptDlg(store::Database &db, QWidget *parent = nullptr);
 
     std::function<void(const QString &policyNumber)> openPolicy;
     void setPrinter(std::function<void(int days)> print);
@@ -66,7 +66,7 @@ private:
 
 // "Polices sans quittance..." of the `Outils` menu, and the list shown at exit when the
 // user asks for it. `openPolicy` switches to the policy screen and finds the policy.
-void ShowNewPoliciesWithoutReceipt(store::Database &db, QWidget *parent,
+void showNewPoliciesWithoutReceipt(store::Database &db, QWidget *parent,
                                    const std::function<void(const QString &policyNumber)> &openPolicy,
                                    const std::function<void(int days)> &print = {});
 

@@ -1,4 +1,4 @@
-#include "policies/ui/GarDefFamProdDlg.h"
+#include "policies/ui/GarFamProdDlg.h"
 
 #include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
@@ -33,7 +33,7 @@ QString itemText(const QString &label, const QString &code)
 
 }  // namespace
 
-TGarDefFamProdDlg::TGarDefFamProdDlg(store::Database &db, QWidget *parent)
+TGarFamProdDlg::TGarFamProdDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("GarDefFamProdDlg"));
@@ -85,14 +85,14 @@ TGarDefFamProdDlg::TGarDefFamProdDlg(store::Database &db, QWidget *parent)
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_families, &QListWidget::currentRowChanged, this, [this] { showFamily(); });
-    connect(m_guarantees, &QListWidget::itemChanged, this, &TGarDefFamProdDlg::guaranteeToggled);
+    connect(m_guarantees, &QListWidget::itemChanged, this, &TGarFamProdDlg::guaranteeToggled);
     if (m_families->count() > 0)
         m_families->setCurrentRow(0);
     else
         showFamily();
 }
 
-int TGarDefFamProdDlg::exec()
+int TGarFamProdDlg::exec()
 {
     if (refusedToUser()) {
         setResult(Rejected);
@@ -101,13 +101,13 @@ int TGarDefFamProdDlg::exec()
     return QDialog::exec();
 }
 
-QString TGarDefFamProdDlg::currentFamily() const
+QString TGarFamProdDlg::currentFamily() const
 {
     const QListWidgetItem *item = m_families->currentItem();
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
-QListWidgetItem *TGarDefFamProdDlg::guaranteeItem(const QString &code) const
+QListWidgetItem *TGarFamProdDlg::guaranteeItem(const QString &code) const
 {
     for (int i = 0; i < m_guarantees->count(); ++i)
         if (store::equalsFrench(m_guarantees->item(i)->data(Qt::UserRole).toString(), code))
@@ -115,7 +115,7 @@ QListWidgetItem *TGarDefFamProdDlg::guaranteeItem(const QString &code) const
     return nullptr;
 }
 
-void TGarDefFamProdDlg::showFamily()
+void TGarFamProdDlg::showFamily()
 {
     const QString family = currentFamily();
     const QStringList defaults = family.isEmpty() ? QStringList() : familyDefaultGuarantees(m_db, family);
@@ -133,7 +133,7 @@ void TGarDefFamProdDlg::showFamily()
                                         : QStringLiteral("Ordre : ") + defaults.join(QStringLiteral(", ")));
 }
 
-void TGarDefFamProdDlg::guaranteeToggled(QListWidgetItem *item)
+void TGarFamProdDlg::guaranteeToggled(QListWidgetItem *item)
 {
     if (m_loading || !item)
         return;
@@ -141,20 +141,20 @@ void TGarDefFamProdDlg::guaranteeToggled(QListWidgetItem *item)
     const QString code = item->data(Qt::UserRole).toString();
     try {
         if (item->checkState() == Qt::Checked)
-            AddFamilyDefaultGuarantee(m_db, family, code);
+            addFamilyDefaultGuarantee(m_db, family, code);
         else
-            RemoveFamilyDefaultGuarantee(m_db, family, code);
+            removeFamilyDefaultGuarantee(m_db, family, code);
     } catch (const store::StoreError &e) {
         reference::showError(e.text());
     }
     showFamily();
 }
 
-bool ShowFamilyDefaultGuarantees(store::Database &db, QWidget *parent)
+bool showFamilyDefaultGuarantees(store::Database &db, QWidget *parent)
 {
     if (refusedToUser())
         return false;
-    TGarDefFamProdDlg dialog(db, parent);
+    TGarFamProdDlg dialog(db, parent);
     dialog.exec();
     return true;
 }

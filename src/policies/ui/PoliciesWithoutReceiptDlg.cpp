@@ -1,4 +1,4 @@
-#include "policies/ui/PolSansQuittDlg.h"
+#include "policies/ui/PoliciesWithoutReceiptDlg.h"
 
 #include "controls/NeoDlg.h"
 #include "store/StoreError.h"
@@ -28,7 +28,7 @@ void DaysSpinBox::fixup(QString &input) const
         QSpinBox::fixup(input);
 }
 
-TPolSansQuittDlg::TPolSansQuittDlg(store::Database &db, QWidget *parent)
+PoliciesWithoutReceiptDlg::PoliciesWithoutReceiptDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db), m_today(QDate::currentDate())
 {
     setObjectName(QStringLiteral("PolSansQuittDlg"));
@@ -94,17 +94,17 @@ TPolSansQuittDlg::TPolSansQuittDlg(store::Database &db, QWidget *parent)
     reload();
 }
 
-void TPolSansQuittDlg::setPrinter(std::function<void(int)> print)
+void PoliciesWithoutReceiptDlg::setPrinter(std::function<void(int)> print)
 {
     m_printer = std::move(print);
     m_print->setEnabled(bool(m_printer));
 }
 
-int TPolSansQuittDlg::days() const { return m_days->value(); }
+int PoliciesWithoutReceiptDlg::days() const { return m_days->value(); }
 
-void TPolSansQuittDlg::setDays(int days) { m_days->setValue(days); }
+void PoliciesWithoutReceiptDlg::setDays(int days) { m_days->setValue(days); }
 
-void TPolSansQuittDlg::reload()
+void PoliciesWithoutReceiptDlg::reload()
 {
     m_list->clear();
     QList<PolicyWithoutReceipt> rows;
@@ -129,17 +129,17 @@ void TPolSansQuittDlg::reload()
         m_list->setCurrentItem(m_list->topLevelItem(0));
 }
 
-QString TPolSansQuittDlg::policyAt(int line) const
+QString PoliciesWithoutReceiptDlg::policyAt(int line) const
 {
     const QTreeWidgetItem *item = m_list->topLevelItem(line);
     return item ? item->text(Police) : QString();
 }
 
-void ShowNewPoliciesWithoutReceipt(store::Database &db, QWidget *parent,
+void showNewPoliciesWithoutReceipt(store::Database &db, QWidget *parent,
                                    const std::function<void(const QString &)> &openPolicy,
                                    const std::function<void(int)> &print)
 {
-    TPolSansQuittDlg dialog(db, parent);
+    PoliciesWithoutReceiptDlg dialog(db, parent);
     dialog.openPolicy = openPolicy;
     if (print)
         dialog.setPrinter(print);

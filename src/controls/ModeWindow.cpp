@@ -1,17 +1,17 @@
-#include "controls/MDIChild.h"
+#include "controls/ModeWindow.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace controls {
 
-TMDIChild::TMDIChild(const QString &caption, QWidget *parent)
+ModeWindow::ModeWindow(const QString &caption, QWidget *parent)
     : QWidget(parent), m_caption(caption)
 {
     setFocusPolicy(Qt::ClickFocus);
 }
 
-void TMDIChild::keyPressEvent(QKeyEvent *event)
+void ModeWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
@@ -29,7 +29,7 @@ void TMDIChild::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void TMDIChild::mousePressEvent(QMouseEvent *event)
+void ModeWindow::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);   // the control that had it writes its entry
     QWidget::mousePressEvent(event);
