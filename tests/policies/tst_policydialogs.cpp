@@ -116,7 +116,7 @@ private:
 void TestPolicyDialogs::pollicitationListAddsEditsAndRenames()
 {
     Database &db = m_firm->db();
-    policies::ui::PollicitationsDlg dialog(db);
+    policies::ui::PollicitationDlg dialog(db);
     dialog.show();
     QVERIFY(!dialog.codeBox()->isEnabled());   // nothing to show yet
 
@@ -190,7 +190,7 @@ void TestPolicyDialogs::pollicitationListRefusesWhatTheRulesRefuse()
     policies::addPollicitation(db, QStringLiteral("B"));
     addPolicy(db, QStringLiteral("P1"), 1);
     sql(db, QStringLiteral("UPDATE polices.POLICES SET CODE_POLLICITATION = 'A'"));
-    policies::ui::PollicitationsDlg dialog(db);
+    policies::ui::PollicitationDlg dialog(db);
     dialog.show();
     QCOMPARE(dialog.codeBox()->text(), QStringLiteral("A"));
 

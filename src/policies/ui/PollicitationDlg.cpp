@@ -39,7 +39,7 @@ QString amountText(const QVariant &value) { return Money::fromDouble(value.toDou
 
 }  // namespace
 
-PollicitationsDlg::PollicitationsDlg(store::Database &db, QWidget *parent)
+PollicitationDlg::PollicitationDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("PollicitationDlg"));
@@ -134,24 +134,24 @@ PollicitationsDlg::PollicitationsDlg(store::Database &db, QWidget *parent)
     layout->addLayout(buttons);
     resize(780, 360);
 
-    connect(apply, &QPushButton::clicked, this, &PollicitationsDlg::applyClicked);
-    connect(add, &QPushButton::clicked, this, &PollicitationsDlg::addClicked);
-    connect(remove, &QPushButton::clicked, this, &PollicitationsDlg::deleteClicked);
+    connect(apply, &QPushButton::clicked, this, &PollicitationDlg::applyClicked);
+    connect(add, &QPushButton::clicked, this, &PollicitationDlg::addClicked);
+    connect(remove, &QPushButton::clicked, this, &PollicitationDlg::deleteClicked);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_company, &QComboBox::activated, this, &PollicitationsDlg::companyChosen);
-    connect(m_table.get(), &store::Table::currentChanged, this, &PollicitationsDlg::loadCurrent);
+    connect(m_company, &QComboBox::activated, this, &PollicitationDlg::companyChosen);
+    connect(m_table.get(), &store::Table::currentChanged, this, &PollicitationDlg::loadCurrent);
     m_table->first();
     loadCurrent();
 }
 
-PollicitationsDlg::~PollicitationsDlg()
+PollicitationDlg::~PollicitationDlg()
 {
     // The grid works on the table: it goes first.
     delete m_grid;
     m_grid = nullptr;
 }
 
-int PollicitationsDlg::exec()
+int PollicitationDlg::exec()
 {
     if (refusedToUser()) {
         setResult(Rejected);
@@ -160,18 +160,18 @@ int PollicitationsDlg::exec()
     return QDialog::exec();
 }
 
-QPushButton *PollicitationsDlg::button(const QString &objectName) const
+QPushButton *PollicitationDlg::button(const QString &objectName) const
 {
     return findChild<QPushButton *>(objectName);
 }
 
-qint64 PollicitationsDlg::currentSerial() const
+qint64 PollicitationDlg::currentSerial() const
 {
     return m_table->isOpen() && m_table->bookmark() >= 0 ? m_table->value(QStringLiteral("NUM_SERIE")).toLongLong()
                                                          : -1;
 }
 
-void PollicitationsDlg::loadCurrent()
+void PollicitationDlg::loadCurrent()
 {
     m_loading = true;
     const bool hasRow = currentSerial() >= 0;
@@ -192,7 +192,7 @@ void PollicitationsDlg::loadCurrent()
     m_loading = false;
 }
 
-void PollicitationsDlg::writeField(const QString &field, const QString &text)
+void PollicitationDlg::writeField(const QString &field, const QString &text)
 {
     if (m_loading || currentSerial() < 0)
         return;
@@ -219,7 +219,7 @@ void PollicitationsDlg::writeField(const QString &field, const QString &text)
     }
 }
 
-void PollicitationsDlg::reread(qint64 serial)
+void PollicitationDlg::reread(qint64 serial)
 {
     m_table->refresh();
     if (serial < 0 || !m_table->locate(QStringLiteral("NUM_SERIE"), serial))
@@ -227,7 +227,7 @@ void PollicitationsDlg::reread(qint64 serial)
     loadCurrent();
 }
 
-void PollicitationsDlg::companyChosen(int index)
+void PollicitationDlg::companyChosen(int index)
 {
     const qint64 serial = currentSerial();
     if (m_loading || serial < 0)
@@ -240,7 +240,7 @@ void PollicitationsDlg::companyChosen(int index)
     reread(serial);
 }
 
-void PollicitationsDlg::addClicked()
+void PollicitationDlg::addClicked()
 {
     QInputDialog box(this);
     box.setObjectName(QStringLiteral("InputNouvellePollicitation"));
@@ -258,7 +258,7 @@ void PollicitationsDlg::addClicked()
     }
 }
 
-void PollicitationsDlg::deleteClicked()
+void PollicitationDlg::deleteClicked()
 {
     const qint64 serial = currentSerial();
     if (serial < 0)
@@ -283,7 +283,7 @@ void PollicitationsDlg::deleteClicked()
     }
 }
 
-void PollicitationsDlg::applyClicked()
+void PollicitationDlg::applyClicked()
 {
     const qint64 serial = currentSerial();
     if (serial < 0)
@@ -303,7 +303,7 @@ bool showPollicitations(store::Database &db, QWidget *parent, const std::functio
     if (refusedToUser())
         return false;
     {
-        PollicitationsDlg dialog(db, parent);
+        PollicitationDlg dialog(db, parent);
         dialog.exec();
     }
     if (closed)

@@ -28,13 +28,13 @@ namespace policies::ui {
 // "Supprimer" refuses a code a policy carries, else asks "Confirmez-vous cette
 // suppression ?"; "Fermer" closes. The list is the administrator's: the dialog refuses
 // to open for anybody else.
-class PollicitationsDlg : public QDialog
+class PollicitationDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit PollicitationsDlg(store::Database &db, QWidget *parent = nullptr);
-    ~PollicitationsDlg() override;
+    explicit PollicitationDlg(store::Database &db, QWidget *parent = nullptr);
+    ~PollicitationDlg() override;
 
     int exec() override;
 
