@@ -55,15 +55,7 @@ private Q_SLOTS:
             QSKIP("ARDANE_TEST_SERVER n'est pas défini : pas de serveur PostgreSQL pour la copie.");
     }
 
-    void cleanupTestCase()
-    {
-        if (!m_server.isServer())
-            return;
-        QTemporaryDir dir;
-        QDir().mkpath(dir.path() + QStringLiteral("/tables"));
-        for (const QString &name : std::as_const(m_databases))
-            store::dropServerDatabase(dir.path(), m_server.withName(name));
-    }
+    void cleanupTestCase() { TestFirm::dropTestServerDatabases(m_databases); }
 
     void demoFirmGoesToTheServerAndBackUnchanged()
     {

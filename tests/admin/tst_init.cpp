@@ -62,15 +62,7 @@ private:
 private Q_SLOTS:
     void initTestCase() { m_server = TestFirm::testServer(); }
 
-    void cleanupTestCase()
-    {
-        if (!m_server.isServer())
-            return;
-        QTemporaryDir dir;
-        QDir().mkpath(dir.path() + QStringLiteral("/tables"));
-        for (const QString &name : std::as_const(m_databases))
-            store::dropServerDatabase(dir.path(), m_server.withName(name));
-    }
+    void cleanupTestCase() { TestFirm::dropTestServerDatabases(m_databases); }
 
     // At the usual umask of 022 nothing of the new firm is open to others, the password
     // hashes of login.sqlite included; the owner and the staff group keep their access.

@@ -39,6 +39,17 @@ int deposit(Books &b, const char *amount, const char *situation = "D")
     return n;
 }
 
+// An available deposit of the amount; "0" makes the deposit of nothing that only a
+// hand-made row can give, since no event creates one.
+int depositOf(Books &b, const QString &amount)
+{
+    if (amount != QLatin1String("0"))
+        return deposit(b, amount.toLatin1().constData());
+    b.sql("INSERT INTO compta.ACOMPTES (NUM_COMPTE, DATE_REG, MONTANT, SITUATION) VALUES (?, '2024-03-10', 0, 'D')",
+          {QString::fromLatin1(ClientA)});
+    return b.db.scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.ACOMPTES")).toInt();
+}
+
 QString situationOf(Books &b, int number)
 {
     return b.db.scalar(QStringLiteral("SELECT SITUATION FROM compta.ACOMPTES WHERE NUM_SERIE = ?"), {number}).toString();
@@ -173,13 +184,7 @@ void TestDeposits::writeOff()
     QFETCH(QString, question);
     QFETCH(QStringList, lines);
     Books b;
-    int n = 0;
-    if (amount == QLatin1String("0")) {
-        b.sql("INSERT INTO compta.ACOMPTES (NUM_COMPTE, DATE_REG, MONTANT, SITUATION) VALUES (?, '2024-03-10', 0, 'D')",
-              {QString::fromLatin1(ClientA)});
-        n = b.db.scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.ACOMPTES")).toInt();
-    } else
-        n = deposit(b, amount.toLatin1().constData());
+    const int n = depositOf(b, amount);
     const int mark = b.lastLine();
     DepositDlg dlg(b.db, *receipts::findDeposit(b.db, n));
     ModalAnswers answers({press("Button0"), press("Button0")});
@@ -268,13 +273,7 @@ void TestDeposits::depositUsedMeanwhileIsRefused()
     QFETCH(QString, event);
     QFETCH(QString, amount);
     Books b;
-    int n = 0;
-    if (amount == QLatin1String("0")) {
-        b.sql("INSERT INTO compta.ACOMPTES (NUM_COMPTE, DATE_REG, MONTANT, SITUATION) VALUES (?, '2024-03-10', 0, 'D')",
-              {QString::fromLatin1(ClientA)});
-        n = b.db.scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.ACOMPTES")).toInt();
-    } else
-        n = deposit(b, amount.toLatin1().constData());
+    const int n = depositOf(b, amount);
     b.sql("UPDATE compta.ACOMPTES SET SITUATION = 'R' WHERE NUM_SERIE = ?", {n});
     const QStringList before = b.snapshot();
     const QString refusal = support::refusalOf([&] {

@@ -79,6 +79,17 @@ void copyTree(const QString &from, const QString &to)
 }
 }  // namespace
 
+void TestFirm::dropTestServerDatabases(const QStringList &names)
+{
+    const store::ServerSettings server = testServer();
+    if (!server.isServer())
+        return;
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + QStringLiteral("/tables"));
+    for (const QString &name : names)
+        store::dropServerDatabase(dir.path(), server.withName(name));
+}
+
 store::ServerSettings TestFirm::testServer()
 {
     const QString uri = qEnvironmentVariable("ARDANE_TEST_SERVER");

@@ -41,6 +41,9 @@ public:
     static firm::CurrentUser administrator();
     // The server of ARDANE_TEST_SERVER (no database name); SQLite settings without it.
     static store::ServerSettings testServer();
+    // Drops the databases of the test server that a test made itself (by name); nothing
+    // on SQLite.
+    static void dropTestServerDatabases(const QStringList &names);
 
 private:
     QTemporaryDir m_dir;
