@@ -55,33 +55,6 @@ void logIn(firm::AccessLevel clients = AccessLevel::Total, firm::AccessLevel pol
     firm::session().currentUser = user;
 }
 
-// Answers an input box: types the text and presses OK, once it is on top.
-void answerInputBoxes(QStringList texts, int *answered)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    auto ticks = std::make_shared<int>(0);
-    auto last = std::make_shared<QPointer<QWidget>>();
-    QObject::connect(timer, &QTimer::timeout, timer, [=]() mutable {
-        if (++*ticks > 1000 || texts.isEmpty()) {
-            timer->deleteLater();
-            timer->stop();
-            return;
-        }
-        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box == *last)
-            return;
-        *last = box;
-        auto *edit = box->findChild<QLineEdit *>();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, texts.takeFirst());
-        ++*answered;
-        QTest::mouseClick(box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
-    timer->start();
-}
-
 using support::ModalAnswers;
 using support::press;
 
@@ -411,10 +384,9 @@ private Q_SLOTS:
     void insertCreatesAClientThatBecomesCurrent()
     {
         clients::ui::CreateClientPrompts::error = [](QWidget *, const QString &message) { QFAIL(qPrintable(message)); };
-        int answered = 0;
-        answerInputBoxes({QStringLiteral("ZOLA"), QStringLiteral("40")}, &answered);
+        ModalAnswers answers({support::type(QStringLiteral("ZOLA")), support::type(QStringLiteral("40"))});
         window().action(QStringLiteral("ButtonInserer"))->trigger();
-        QCOMPARE(answered, 2);
+        QVERIFY(answers.allAnswered());
         QCOMPARE(current(), 40);
         QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("NOM")))->text(), QStringLiteral("ZOLA"));
         m_firm->db().exec(QStringLiteral("DELETE FROM clients.CLIENTS WHERE NUM_CLIENT = 40"));

@@ -1,6 +1,6 @@
 #include "controls/DbControls.h"
 #include "controls/KestPanel.h"
-#include "reference/ModalDriver.h"
+#include "support/ModalAnswers.h"
 #include "shell/ui/ColourScheme.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -291,9 +291,9 @@ void TestDbControls::invalidDateShowsTheErrorBox()
     f.entered->showError = showErrorBox;
     QVERIFY(f.show());
     QString seen;
-    const auto done = ModalDriver::when(QStringLiteral("Erreur"), [&seen](QWidget *dialog) {
-        seen = ModalDriver::messageOf(dialog);
-        ModalDriver::press(dialog, QStringLiteral("OK"));
+    const auto done = support::whenTitled(QStringLiteral("Erreur"), [&seen](QWidget *dialog) {
+        seen = support::messageOf(dialog);
+        support::pressButton(dialog, QStringLiteral("OK"));
     });
     f.entered->setFocus();
     f.entered->selectAll();

@@ -1,6 +1,6 @@
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
-#include "reference/ModalDriver.h"
+#include "support/ModalAnswers.h"
 #include "shell/ui/ColourScheme.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -234,9 +234,9 @@ void TestDbGrids::minusAsksBeforeDeleting()
     clickRow(f.permitGrid->grid(), 1, 0);
     const QString deletedCategory = f.permits->text(QStringLiteral("CAT_PERMIS"));
     QString question;
-    const auto done = ModalDriver::when(QStringLiteral("Avertissement"), [&](QWidget *dialog) {
-        question = ModalDriver::messageOf(dialog);
-        ModalDriver::press(dialog, answer);
+    const auto done = support::whenTitled(QStringLiteral("Avertissement"), [&](QWidget *dialog) {
+        question = support::messageOf(dialog);
+        support::pressButton(dialog, answer);
     });
     QTest::mouseClick(f.permitGrid->minusButton(), Qt::LeftButton);
     QVERIFY(*done);

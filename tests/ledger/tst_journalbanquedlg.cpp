@@ -7,7 +7,7 @@
 #include "ledger/ui/JournalDialogs.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/Posting.h"
-#include "reference/ModalDriver.h"
+#include "support/ModalAnswers.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -46,10 +46,10 @@ QStringList rows(QTableWidget *grid)
 
 std::shared_ptr<bool> answer(const QString &title, const QString &button, QString *message = nullptr)
 {
-    return ModalDriver::when(title, [button, message](QWidget *dialog) {
+    return support::whenTitled(title, [button, message](QWidget *dialog) {
         if (message)
-            *message = ModalDriver::messageOf(dialog);
-        ModalDriver::press(dialog, button);
+            *message = support::messageOf(dialog);
+        support::pressButton(dialog, button);
     });
 }
 
@@ -258,7 +258,7 @@ void TestJournalBanqueDlg::amountSearchGoesToTheLineChosen()
     QCOMPARE(search.results()->item(0, 0)->text(), QStringLiteral("1"));
     QCOMPARE(search.results()->item(1, 0)->text(), QStringLiteral("5"));
     search.marginEdit()->setText(QStringLiteral("0.25"));
-    ModalDriver::doubleClick(search.results(), search.results()->model()->index(1, 0));
+    support::doubleClick(search.results(), search.results()->model()->index(1, 0));
     QCOMPARE(search.result(), int(QDialog::Accepted));
     QCOMPARE(search.chosenLine(), std::optional<int>(5));
     QCOMPARE(firm::readUserOptions(b.db, 1).amountSearchMargin, 0.25);
@@ -292,11 +292,11 @@ void TestJournalBanqueDlg::journalChoiceFrame()
     QCOMPARE(frame.journalAccount(), QString::fromLatin1(Cash));
 
     frame.chequeButton()->click();
-    auto picked = ModalDriver::when(QStringLiteral("Jounaux"), [](QWidget *dialog) {
+    auto picked = support::whenTitled(QStringLiteral("Jounaux"), [](QWidget *dialog) {
         auto *list = dialog->findChild<QTableWidget *>(QStringLiteral("ListeJournaux"));
         QCOMPARE(list->rowCount(), 3);   // both banks and the cash journal
         list->selectRow(0);
-        ModalDriver::press(dialog, QStringLiteral("OK"));
+        support::pressButton(dialog, QStringLiteral("OK"));
     });
     frame.journalButton()->click();
     QTRY_VERIFY(*picked);

@@ -3,7 +3,7 @@
 
 #include "receipts/BooksFixture.h"
 #include "receipts/ui/CreationDlgs.h"
-#include "reference/ModalDriver.h"
+#include "support/ModalAnswers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,20 +38,20 @@ void TestCreationDlgs::missingCompanyAndItsAccountsAreCreated()
     b.sql("UPDATE compta.COMPTA SET CIE = 'XY' WHERE NUM_SERIE = ?", {r});
 
     QStringList seen;
-    auto company = ModalDriver::when(QStringLiteral("Création de compagnie"), [&seen](QWidget *dialog) {
+    auto company = support::whenTitled(QStringLiteral("Création de compagnie"), [&seen](QWidget *dialog) {
         seen << textOf(dialog, "EditCode") + QLatin1Char(' ') + textOf(dialog, "EditNumCompte") + QLatin1Char(' ')
                     + textOf(dialog, "EditNumCompte2");
         QVERIFY(dialog->findChild<QLineEdit *>(QStringLiteral("EditCode"))->isReadOnly());
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("EditLibelle")), QStringLiteral("XY ASSURANCES"));
-        ModalDriver::press(dialog, QStringLiteral("OK"));
+        support::pressButton(dialog, QStringLiteral("OK"));
         // Then its two accounts, one after the other.
-        ModalDriver::when(QStringLiteral("Création de compte"), [&seen](QWidget *first) {
+        support::whenTitled(QStringLiteral("Création de compte"), [&seen](QWidget *first) {
             seen << first->findChild<QLabel *>(QStringLiteral("LabelMessage"))->text().section(QLatin1Char('\n'), 0, 0);
             QTest::keyClicks(first->findChild<QLineEdit *>(QStringLiteral("EditLib1")), QStringLiteral("XY"));
-            ModalDriver::press(first, QStringLiteral("OK"));
-            ModalDriver::when(QStringLiteral("Création de compte"), [&seen](QWidget *second) {
+            support::pressButton(first, QStringLiteral("OK"));
+            support::whenTitled(QStringLiteral("Création de compte"), [&seen](QWidget *second) {
                 seen << second->findChild<QLabel *>(QStringLiteral("LabelMessage"))->text().section(QLatin1Char('\n'), 0, 0);
-                ModalDriver::press(second, QStringLiteral("OK"));
+                support::pressButton(second, QStringLiteral("OK"));
             });
         });
     });
@@ -72,12 +72,12 @@ void TestCreationDlgs::unknownFirmAccountIsOfferedThenCreated()
     b.sql("DELETE FROM compta.NCOMPTE WHERE NUM_COMPTE = ?", {QString::fromLatin1(FileFees)});
     QString message;
     QString lib1;
-    auto unknown = ModalDriver::when(QStringLiteral("Compte inconnu"), [&](QWidget *box) {
-        message = ModalDriver::messageOf(box);
-        ModalDriver::press(box, QStringLiteral("Créer"));
-        ModalDriver::when(QStringLiteral("Création de compte"), [&](QWidget *dialog) {
+    auto unknown = support::whenTitled(QStringLiteral("Compte inconnu"), [&](QWidget *box) {
+        message = support::messageOf(box);
+        support::pressButton(box, QStringLiteral("Créer"));
+        support::whenTitled(QStringLiteral("Création de compte"), [&](QWidget *dialog) {
             lib1 = textOf(dialog, "EditLib1");
-            ModalDriver::press(dialog, QStringLiteral("OK"));
+            support::pressButton(dialog, QStringLiteral("OK"));
         });
     });
     QVERIFY(receipts::prepareFirmAccounts(b.db, receipts::settlementFirmAccounts(),
@@ -94,18 +94,18 @@ void TestCreationDlgs::annulerStopsBeforeAnythingIsCreated()
     Books b;
     b.sql("DELETE FROM compta.NCOMPTE WHERE NUM_COMPTE IN (?, ?)", {QString::fromLatin1(FileFees), QString::fromLatin1(Losses)});
     const QStringList before = b.snapshot();
-    auto unknown = ModalDriver::when(QStringLiteral("Compte inconnu"),
-                                     [](QWidget *box) { ModalDriver::press(box, QStringLiteral("Annuler")); });
+    auto unknown = support::whenTitled(QStringLiteral("Compte inconnu"),
+                                     [](QWidget *box) { support::pressButton(box, QStringLiteral("Annuler")); });
     QVERIFY(!receipts::prepareFirmAccounts(b.db, receipts::settlementFirmAccounts(),
                                            receipts::ui::postingQuestions(nullptr)));
     QVERIFY(*unknown);
     QCOMPARE(b.snapshot(), before);
 
     // Cancelling the creation dialog itself does the same.
-    auto created = ModalDriver::when(QStringLiteral("Compte inconnu"), [](QWidget *box) {
-        ModalDriver::press(box, QStringLiteral("Créer"));
-        ModalDriver::when(QStringLiteral("Création de compte"),
-                          [](QWidget *dialog) { ModalDriver::press(dialog, QStringLiteral("Annuler")); });
+    auto created = support::whenTitled(QStringLiteral("Compte inconnu"), [](QWidget *box) {
+        support::pressButton(box, QStringLiteral("Créer"));
+        support::whenTitled(QStringLiteral("Création de compte"),
+                          [](QWidget *dialog) { support::pressButton(dialog, QStringLiteral("Annuler")); });
     });
     QVERIFY(!receipts::prepareFirmAccounts(b.db, receipts::settlementFirmAccounts(),
                                            receipts::ui::postingQuestions(nullptr)));

@@ -6,7 +6,6 @@
 #include "receipts/BooksFixture.h"
 #include "receipts/Settlement.h"
 #include "receipts/ui/SettlementDlg.h"
-#include "reference/ModalDriver.h"
 #include "support/ModalAnswers.h"
 
 #include <QComboBox>
@@ -170,9 +169,9 @@ private Q_SLOTS:
             return;
         }
         QString seen;
-        auto shown = ModalDriver::when(QStringLiteral("Erreur"), [&seen](QWidget *dialog) {
-            seen = ModalDriver::messageOf(dialog);
-            ModalDriver::press(dialog, QStringLiteral("OK"));
+        auto shown = support::whenTitled(QStringLiteral("Erreur"), [&seen](QWidget *dialog) {
+            seen = support::messageOf(dialog);
+            support::pressButton(dialog, QStringLiteral("OK"));
         });
         QTest::mouseClick(dlg.validateButton(), Qt::LeftButton);
         QTRY_VERIFY(*shown);

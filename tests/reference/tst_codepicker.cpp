@@ -1,5 +1,5 @@
 #include "firm/Session.h"
-#include "reference/ModalDriver.h"
+#include "support/ModalAnswers.h"
 #include "reference/ui/CodePickerDlg.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -174,12 +174,12 @@ private Q_SLOTS:
 
         QString shownCode, shownRow;
         bool rowVisible = false;
-        auto seen = ModalDriver::when(reference::pickerVariant(CodeList(list)).caption, [&](QWidget *) {
+        auto seen = support::whenTitled(reference::pickerVariant(CodeList(list)).caption, [&](QWidget *) {
             shownCode = m_picker->selectedCode();
             const QModelIndex index = m_picker->grid()->currentIndex();
             shownRow = index.siblingAtColumn(0).data().toString();
             rowVisible = m_picker->grid()->viewport()->rect().contains(m_picker->grid()->visualRect(index));
-            ModalDriver::press(m_picker.get(), QStringLiteral("Annuler"));
+            support::pressButton(m_picker.get(), QStringLiteral("Annuler"));
         });
         QVERIFY(!m_picker->execute(CodeList(list), t, field));
         QVERIFY(*seen);
@@ -217,7 +217,7 @@ private Q_SLOTS:
         store::Table &t = target(kind);
         t.first();
 
-        auto seen = ModalDriver::when(reference::pickerVariant(CodeList(list)).caption, [&](QWidget *) {
+        auto seen = support::whenTitled(reference::pickerVariant(CodeList(list)).caption, [&](QWidget *) {
             select(*m_picker, chosen);
             QTest::mouseClick(m_picker->okButton(), Qt::LeftButton);
         });
@@ -232,9 +232,9 @@ private Q_SLOTS:
     void doubleClickIsOk()
     {
         m_client->first();
-        auto seen = ModalDriver::when(QStringLiteral("Pays"), [&](QWidget *) {
+        auto seen = support::whenTitled(QStringLiteral("Pays"), [&](QWidget *) {
             select(*m_picker, QStringLiteral("BE"));
-            ModalDriver::doubleClick(m_picker->grid(), m_picker->grid()->currentIndex());
+            support::doubleClick(m_picker->grid(), m_picker->grid()->currentIndex());
         });
         QVERIFY(m_picker->execute(CodeList::Countries, *m_client));
         QVERIFY(*seen);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         setUser(2, AccessLevel::ReadOnly, AccessLevel::Total);
         m_policy->first();
         QStringList offered;
-        auto seen = ModalDriver::when(QStringLiteral("Produits"), [&](QWidget *) {
+        auto seen = support::whenTitled(QStringLiteral("Produits"), [&](QWidget *) {
             offered = shownCodes(*m_picker);
             select(*m_picker, QStringLiteral("P7"));
             QTest::mouseClick(m_picker->okButton(), Qt::LeftButton);
@@ -259,9 +259,9 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("policy"), QStringLiteral("LIBELLE_PRODUIT")), QStringLiteral("Auto tous risques"));
 
         // Without a filter, the next request offers every product again.
-        auto again = ModalDriver::when(QStringLiteral("Produits"), [&](QWidget *) {
+        auto again = support::whenTitled(QStringLiteral("Produits"), [&](QWidget *) {
             offered = shownCodes(*m_picker);
-            ModalDriver::press(m_picker.get(), QStringLiteral("Annuler"));
+            support::pressButton(m_picker.get(), QStringLiteral("Annuler"));
         });
         QVERIFY(!m_picker->execute(CodeList::Products, *m_policy));
         QVERIFY(*again);
@@ -297,16 +297,16 @@ private Q_SLOTS:
         t.first();
 
         bool okEnabled = false;
-        auto seen = ModalDriver::when(reference::pickerVariant(list).caption, [&](QWidget *) {
+        auto seen = support::whenTitled(reference::pickerVariant(list).caption, [&](QWidget *) {
             okEnabled = m_picker->okButton()->isEnabled();
             select(*m_picker, list == CodeList::Titles ? QStringLiteral("DR") : QStringLiteral("GAN"));
             // What a user may try: a double-click, then Return.
             QTableView *grid = m_picker->grid();
-            ModalDriver::doubleClick(grid, grid->currentIndex());
+            support::doubleClick(grid, grid->currentIndex());
             if (m_picker->isVisible())
                 QTest::keyClick(grid, Qt::Key_Return);
             if (m_picker->isVisible())
-                ModalDriver::press(m_picker.get(), QStringLiteral("Annuler"));
+                support::pressButton(m_picker.get(), QStringLiteral("Annuler"));
         });
         const bool written = m_picker->execute(list, t);
         QVERIFY(*seen);
@@ -321,9 +321,9 @@ private Q_SLOTS:
         m_client->first();
         m_permit->first();
         bool secondWritten = false;
-        auto first = ModalDriver::when(QStringLiteral("Titres"), [&](QWidget *) {
+        auto first = support::whenTitled(QStringLiteral("Titres"), [&](QWidget *) {
             select(*m_picker, QStringLiteral("DR"));
-            auto second = ModalDriver::when(QStringLiteral("Catégories de permis"), [&](QWidget *) {
+            auto second = support::whenTitled(QStringLiteral("Catégories de permis"), [&](QWidget *) {
                 select(*m_picker, QStringLiteral("B"));
                 QTest::mouseClick(m_picker->okButton(), Qt::LeftButton);
             });
@@ -372,14 +372,14 @@ private Q_SLOTS:
         QStringList titles;
         QList<int> widths;
         QString prompt;
-        auto seen = ModalDriver::when(caption, [&](QWidget *) {
+        auto seen = support::whenTitled(caption, [&](QWidget *) {
             QTableView *grid = m_picker->grid();
             for (int c = 0; c < 2; ++c) {
                 titles << grid->model()->headerData(c, Qt::Horizontal).toString();
                 widths << grid->columnWidth(c);
             }
             prompt = m_picker->findChild<QLabel *>(QStringLiteral("LabelSelection"))->text();
-            ModalDriver::press(m_picker.get(), QStringLiteral("Annuler"));
+            support::pressButton(m_picker.get(), QStringLiteral("Annuler"));
         });
         m_picker->execute(CodeList(list), *m_client, QStringLiteral("NOM"));
         QVERIFY(*seen);

@@ -1,5 +1,5 @@
 #include "firm/Session.h"
-#include "reference/ModalDriver.h"
+#include "support/ModalAnswers.h"
 #include "reference/ui/ListDialogs.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -112,9 +112,9 @@ private Q_SLOTS:
             [this] { return reference::showFirmParameters(db()); },
         };
         QString message;
-        auto seen = ModalDriver::when(QStringLiteral("Erreur"), [&](QWidget *box) {
-            message = ModalDriver::messageOf(box);
-            ModalDriver::press(box, QStringLiteral("OK"));
+        auto seen = support::whenTitled(QStringLiteral("Erreur"), [&](QWidget *box) {
+            message = support::messageOf(box);
+            support::pressButton(box, QStringLiteral("OK"));
         });
         QVERIFY(!entries[entry]());
         QVERIFY(*seen);
@@ -180,8 +180,8 @@ private Q_SLOTS:
         QTRY_COMPARE(db().scalar(QStringLiteral("SELECT LIBELLE FROM codes.TITRES WHERE CODE = 'PR'")).toString(),
                  QStringLiteral("Professeur"));
 
-        auto asked = ModalDriver::when(QStringLiteral("Confirmation"), [](QWidget *box) {
-            ModalDriver::press(box, QStringLiteral("Oui"));
+        auto asked = support::whenTitled(QStringLiteral("Confirmation"), [](QWidget *box) {
+            support::pressButton(box, QStringLiteral("Oui"));
         });
         QTest::mouseClick(dialog->navigator()->button(reference::Navigator::Delete), Qt::LeftButton);
         QVERIFY(*asked);
@@ -197,9 +197,9 @@ private Q_SLOTS:
         QLineEdit *editor = openEditor(dialog->grid());
         QVERIFY(editor);
         QString message;
-        auto refused = ModalDriver::when(QStringLiteral("Erreur"), [&](QWidget *box) {
-            message = ModalDriver::messageOf(box);
-            ModalDriver::press(box, QStringLiteral("OK"));
+        auto refused = support::whenTitled(QStringLiteral("Erreur"), [&](QWidget *box) {
+            message = support::messageOf(box);
+            support::pressButton(box, QStringLiteral("OK"));
         });
         QTest::keyClicks(editor, QStringLiteral("mme"));
         QTest::keyClick(editor, Qt::Key_Return);
@@ -330,7 +330,7 @@ private Q_SLOTS:
         days->selectAll();
         QTest::keyClicks(days, QStringLiteral("3x0"));   // the box takes digits only
         QCOMPARE(days->text(), QStringLiteral("30"));
-        ModalDriver::press(&dialog, button);
+        support::pressButton(&dialog, button);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(db().scalar(QStringLiteral("SELECT NOM FROM codes_cab.INFOS_CAB")).toString(), name);
         QCOMPARE(db().scalar(QStringLiteral("SELECT DELAI_PAIEMENT FROM codes_cab.INFOS_CAB")).toInt(), delay);

@@ -1,5 +1,5 @@
 #include "firm/Session.h"
-#include "reference/ModalDriver.h"
+#include "support/ModalAnswers.h"
 #include "reference/ui/PostalCodesDlg.h"
 #include "store/Database.h"
 #include "store/PostalCodes.h"
@@ -205,12 +205,12 @@ private Q_SLOTS:
     {
         setClientsAccess(AccessLevel::ReadOnly);
         bool okEnabled = true;
-        auto seen = ModalDriver::when(QStringLiteral("Codes postaux"), [&](QWidget *) {
+        auto seen = support::whenTitled(QStringLiteral("Codes postaux"), [&](QWidget *) {
             okEnabled = m_dialog->okButton()->isEnabled();
             selectEntry(*m_dialog, QStringLiteral("Brest"), QStringLiteral("29200"));
-            ModalDriver::doubleClick(m_dialog->grid(), m_dialog->grid()->currentIndex());
+            support::doubleClick(m_dialog->grid(), m_dialog->grid()->currentIndex());
             if (m_dialog->isVisible())
-                ModalDriver::press(m_dialog.get(), QStringLiteral("Annuler"));
+                support::pressButton(m_dialog.get(), QStringLiteral("Annuler"));
         });
         QCOMPARE(m_dialog->exec(), int(QDialog::Rejected));
         QVERIFY(*seen);
@@ -283,17 +283,17 @@ private Q_SLOTS:
         QString asked, preset, opening;
         std::shared_ptr<bool> questionSeen, dialogSeen;
         if (!question.isEmpty())
-            questionSeen = ModalDriver::when(QStringLiteral("Erreur"), [&](QWidget *box) {
-                asked = ModalDriver::messageOf(box);
-                ModalDriver::press(box, yes ? QStringLiteral("Oui") : QStringLiteral("Non"));
+            questionSeen = support::whenTitled(QStringLiteral("Erreur"), [&](QWidget *box) {
+                asked = support::messageOf(box);
+                support::pressButton(box, yes ? QStringLiteral("Oui") : QStringLiteral("Non"));
             });
         if (yes)
-            dialogSeen = ModalDriver::when(QStringLiteral("Codes postaux"), [&](QWidget *) {
+            dialogSeen = support::whenTitled(QStringLiteral("Codes postaux"), [&](QWidget *) {
                 preset = kind == QLatin1String("town") ? m_dialog->townEdit()->text() : m_dialog->codeEdit()->text();
                 const Shown shown = currentRow(*m_dialog);
                 opening = shown.town + QLatin1Char(' ') + shown.code;
                 if (pickTown.isEmpty()) {
-                    ModalDriver::press(m_dialog.get(), QStringLiteral("Annuler"));
+                    support::pressButton(m_dialog.get(), QStringLiteral("Annuler"));
                     return;
                 }
                 selectEntry(*m_dialog, pickTown, pickCode);
@@ -331,10 +331,10 @@ private Q_SLOTS:
         client.open();
 
         Shown opening;
-        auto seen = ModalDriver::when(QStringLiteral("Codes postaux"), [&](QWidget *) {
+        auto seen = support::whenTitled(QStringLiteral("Codes postaux"), [&](QWidget *) {
             opening = currentRow(*m_dialog);
             selectEntry(*m_dialog, QStringLiteral("Brest"), QStringLiteral("29200"));
-            ModalDriver::doubleClick(m_dialog->grid(), m_dialog->grid()->currentIndex());
+            support::doubleClick(m_dialog->grid(), m_dialog->grid()->currentIndex());
         });
         QVERIFY(reference::chooseTownAndCode(*m_dialog, client,
                                              {QStringLiteral("VILLE"), QStringLiteral("CODE_POSTAL")}));

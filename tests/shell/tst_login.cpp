@@ -12,6 +12,7 @@
 #include "shell/ui/UserAccountsDlg.h"
 #include "store/Database.h"
 #include "store/Table.h"
+#include "support/ModalAnswers.h"
 #include "support/TestFirm.h"
 
 #include <QAction>
@@ -110,22 +111,6 @@ void tryLogin(TLoginDlg &dialog, const QString &name, const QString &password)
     retype(pw, password);
     pw->setFocus();
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK")), Qt::LeftButton);
-}
-
-// Runs `act` on the modal dialog of type T once it is shown; closes whatever modal
-// dialog is left open so that a failing test cannot hang.
-template <typename T>
-void whenModal(std::function<void(T *)> act, bool *found = nullptr)
-{
-    QTimer::singleShot(0, [act, found] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (found)
-            *found = dialog != nullptr;
-        if (dialog)
-            act(dialog);
-        if (QDialog *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()); open && open->isVisible())
-            open->reject();
-    });
 }
 
 // What the main window was asked to do, in order.
@@ -785,7 +770,7 @@ private Q_SLOTS:
         bool stillOpenAfterMismatch = false;
         bool stillOpenAfterEmpty = false;
         bool found = false;
-        whenModal<NewPasswordDlg>(
+        support::whenModal<NewPasswordDlg>(
             [&](NewPasswordDlg *ask) {
                 title = ask->windowTitle();
                 oldShown = ask->findChild<QLabel *>(QStringLiteral("LabelAncien"))->text();
@@ -819,7 +804,7 @@ private Q_SLOTS:
         QCOMPARE(cell(dialog, 1, UserAccountsDlg::ColPassword), QStringLiteral("********"));
 
         // The old password is never shown, and a cancelled box changes nothing.
-        whenModal<NewPasswordDlg>([&](NewPasswordDlg *ask) {
+        support::whenModal<NewPasswordDlg>([&](NewPasswordDlg *ask) {
             oldShown = ask->findChild<QLabel *>(QStringLiteral("LabelAncien"))->text();
             QTest::keyClicks(ask->findChild<QLineEdit *>(QStringLiteral("EditNouveauMotDePasse")), QStringLiteral("x"));
             QTest::mouseClick(ask->findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
@@ -913,7 +898,7 @@ private Q_SLOTS:
         window.applyAccessLevels();
         QVERIFY(window.action(QStringLiteral("Compta"))->isEnabled());
 
-        whenModal<TLoginDlg>([](TLoginDlg *login) {
+        support::whenModal<TLoginDlg>([](TLoginDlg *login) {
             for (int i = 0; i < 3; ++i)
                 tryLogin(*login, QStringLiteral("ADMIN"), QStringLiteral("faux"));
         });
@@ -923,7 +908,7 @@ private Q_SLOTS:
         QVERIFY(window.action(QStringLiteral("Compta"))->isEnabled());
         QVERIFY(window.action(QStringLiteral("Administration"))->isEnabled());
 
-        whenModal<TLoginDlg>([](TLoginDlg *login) {
+        support::whenModal<TLoginDlg>([](TLoginDlg *login) {
             QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("ButtonAnnuler")), Qt::LeftButton);
         });
         window.action(QStringLiteral("changeUser"))->trigger();
@@ -956,7 +941,7 @@ private Q_SLOTS:
         TMainFormArdo window(firm.db());
         TLoginDlg dialog(firm.db(), &window);
         window.onChangeUser = [&dialog] { dialog.exec(); };
-        whenModal<TLoginDlg>([](TLoginDlg *login) { tryLogin(*login, QStringLiteral("lucie"), QStringLiteral("pw")); });
+        support::whenModal<TLoginDlg>([](TLoginDlg *login) { tryLogin(*login, QStringLiteral("lucie"), QStringLiteral("pw")); });
         window.action(QStringLiteral("changeUser"))->trigger();
         QCOMPARE(firm::session().currentUser.userName, QStringLiteral("Lucie"));
         QCOMPARE(firm.db().userName(), QStringLiteral("Lucie"));
@@ -973,7 +958,7 @@ private Q_SLOTS:
         TestFirm firm;
         loginAs(true);
         QString title, prompt, preset;
-        whenModal<QInputDialog>([&](QInputDialog *box) {
+        support::whenModal<QInputDialog>([&](QInputDialog *box) {
             title = box->windowTitle();
             prompt = box->labelText();
             preset = box->textValue();
@@ -987,7 +972,7 @@ private Q_SLOTS:
         QCOMPARE(firm::welcomeMessage(firm.db()), QStringLiteral("Clôture des comptes vendredi."));
 
         // Cancelled: the message stays.
-        whenModal<QInputDialog>([](QInputDialog *box) {
+        support::whenModal<QInputDialog>([](QInputDialog *box) {
             box->setTextValue(QStringLiteral("autre"));
             box->reject();
         });
@@ -1006,7 +991,7 @@ private Q_SLOTS:
         TestFirm firm;
         loginAs(false);
         bool asked = false;
-        whenModal<QInputDialog>([](QInputDialog *) {}, &asked);
+        support::whenModal<QInputDialog>([](QInputDialog *) {}, &asked);
         QVERIFY(!changeWelcomeMessage(firm.db()));
         QCoreApplication::processEvents();
         QVERIFY(!asked);

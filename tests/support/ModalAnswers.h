@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QInputDialog>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace support {
 
@@ -163,6 +165,59 @@ ModalAnswers::Action on(std::function<void(T *)> act)
         }
         act(dialog);
     };
+}
+
+// Acts on a modal dialog once it is on top, as a user would: the test registers what to
+// do before the call that opens the dialog, then checks the returned flag afterwards
+// (false when the dialog never came, so that a test cannot pass on a dialog it did not
+// see). Waits for the modal dialog titled `title` (up to five seconds), then runs `action`.
+inline std::shared_ptr<bool> whenTitled(const QString &title, std::function<void(QWidget *)> action)
+{
+    auto done = std::make_shared<bool>(false);
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, title, action, done, ticks] {
+        QWidget *top = QApplication::activeModalWidget();
+        if (top && top->isVisible() && top->windowTitle() == title) {
+            timer->stop();
+            timer->deleteLater();
+            *done = true;
+            QPointer<QWidget> dialog(top);
+            action(top);
+            // A dialog the action failed to close would hold the test forever.
+            QTimer::singleShot(3000, [dialog] {
+                if (dialog && dialog->isVisible())
+                    dialog->close();
+            });
+            return;
+        }
+        if (++*ticks > 500) {
+            timer->stop();
+            timer->deleteLater();
+            // Nothing came: close whatever is on top so that the test goes on.
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        }
+    });
+    timer->start();
+    return done;
+}
+
+// Runs `act` on the modal dialog of type T once it is shown; closes whatever modal
+// dialog is left open so that a failing test cannot hang.
+template <typename T>
+void whenModal(std::function<void(T *)> act, bool *found = nullptr)
+{
+    QTimer::singleShot(0, [act, found] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (found)
+            *found = dialog != nullptr;
+        if (dialog)
+            act(dialog);
+        if (QDialog *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()); open && open->isVisible())
+            open->reject();
+    });
 }
 
 }  // namespace support
