@@ -117,6 +117,11 @@ QVariant numberFromText(const QString &text, FieldKind kind, const store::FieldD
         *error = QStringLiteral("%1 n'est pas un nombre valide.").arg(quotedText(text));
         return {};
     }
+    // Beyond this bound a stored floating value no longer holds every ten-thousandth.
+    if (amount->abs() > store::MaxEnteredAmount) {
+        *error = QStringLiteral("%1 est trop grand : au plus 999 999 999,99 en valeur absolue.").arg(quotedText(text));
+        return {};
+    }
     if (field.type == store::FieldType::Text || field.type == store::FieldType::Memo)
         return amount->toString(kind == FieldKind::Plain ? 4 : 2);
     return amount->toDouble();

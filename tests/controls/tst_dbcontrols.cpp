@@ -319,6 +319,9 @@ void TestDbControls::amountsShowTwoDecimals_data()
     QTest::newRow("typed with a point") << 0.0 << "12.3456" << "12.35" << 12.3456 << QString();
     QTest::newRow("erased is zero") << 10.0 << " " << "0.00" << 0.0 << QString();
     QTest::newRow("not a number") << 10.0 << "12a" << "12a" << 10.0 << "« 12a » n'est pas un nombre valide.";
+    QTest::newRow("largest amount") << 0.0 << "-999999999.99" << "-999999999.99" << -999999999.99 << QString();
+    QTest::newRow("beyond the bound") << 10.0 << "1000000000" << "1000000000.00" << 10.0
+                                      << "« 1000000000 » est trop grand : au plus 999 999 999,99 en valeur absolue.";
 }
 
 void TestDbControls::amountsShowTwoDecimals()
