@@ -8,17 +8,18 @@ namespace store {
 
 namespace {
 
-// SQLite's primary result codes that have a message of their own.
+// SQLite's primary result codes that have a message of their own: the engine codes of
+// StoreError less their base.
 enum SqliteCode {
-    Busy = 5,
-    Locked = 6,
-    ReadOnly = 8,
-    IoError = 10,
-    Corrupt = 11,
-    Full = 13,
-    CannotOpen = 14,
-    Constraint = 19,
-    NotADatabase = 26,
+    Busy = StoreError::EngineBusy - StoreError::EngineBase,
+    Locked = StoreError::EngineLocked - StoreError::EngineBase,
+    ReadOnly = StoreError::EngineReadOnly - StoreError::EngineBase,
+    IoError = StoreError::EngineIo - StoreError::EngineBase,
+    Corrupt = StoreError::EngineCorrupt - StoreError::EngineBase,
+    Full = StoreError::EngineFull - StoreError::EngineBase,
+    CannotOpen = StoreError::EngineCannotOpen - StoreError::EngineBase,
+    Constraint = StoreError::EngineConstraint - StoreError::EngineBase,
+    NotADatabase = StoreError::EngineNotADatabase - StoreError::EngineBase,
 };
 
 QString busyMessage()
@@ -104,23 +105,23 @@ StoreError sqliteError(int sqliteCode, const QString &engineText)
     trace(QStringLiteral("Erreur SQLite %1 : %2").arg(sqliteCode).arg(engineText));
     const int primary = sqliteCode & 0xff;
     if (primary == Constraint && !isEngineConstraintText(engineText))
-        return StoreError(1000 + Constraint, raisedMessage(engineText), engineText);
+        return StoreError(int(StoreError::EngineBase) + Constraint, raisedMessage(engineText), engineText);
     if (sqliteCode <= 0)
         return StoreError(StoreError::Engine,
                           QStringLiteral("La base de données a refusé l'opération (%1).").arg(oneLine(engineText)),
                           engineText);
     const QString message = messageOf(primary);
     if (message.isEmpty())
-        return StoreError(1000 + sqliteCode,
+        return StoreError(int(StoreError::EngineBase) + sqliteCode,
                           QStringLiteral("La base de données a refusé l'opération (%1).").arg(oneLine(engineText)),
                           engineText);
-    return StoreError(1000 + primary, message, engineText);
+    return StoreError(int(StoreError::EngineBase) + primary, message, engineText);
 }
 
 StoreError serverError(const QString &state, const QString &engineText)
 {
     trace(QStringLiteral("Erreur PostgreSQL %1 : %2").arg(state, engineText));
-    auto as = [&](int primary) { return StoreError(1000 + primary, messageOf(primary), engineText); };
+    auto as = [&](int primary) { return StoreError(int(StoreError::EngineBase) + primary, messageOf(primary), engineText); };
     // Lock not available (lock_timeout), deadlock, serialization failure, statement
     // cancelled by its time limit: another connection held what this one needed.
     if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001")
@@ -131,7 +132,7 @@ StoreError serverError(const QString &state, const QString &engineText)
     if (state == QLatin1String("P0001"))
         return StoreError(StoreError::Engine, raisedMessage(engineText), engineText);
     if (state == QLatin1String("25006"))
-        return StoreError(1000 + ReadOnly,
+        return StoreError(int(StoreError::EngineBase) + ReadOnly,
                           QStringLiteral("Le serveur de base de données est en lecture seule : rien n'a été "
                                          "enregistré. Demandez à l'administrateur de rétablir l'écriture."),
                           engineText);
@@ -141,7 +142,7 @@ StoreError serverError(const QString &state, const QString &engineText)
         return as(Full);
     if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
         || state == QLatin1String("57P03"))
-        return StoreError(1000 + CannotOpen, unreachableMessage(), engineText);
+        return StoreError(int(StoreError::EngineBase) + CannotOpen, unreachableMessage(), engineText);
     if (state.startsWith(QLatin1String("42501")))
         return StoreError(StoreError::Engine,
                           QStringLiteral("Le compte du serveur de base de données n'a pas les droits nécessaires : "
@@ -165,7 +166,7 @@ StoreError engineError(const QSqlError &error, bool server)
     const int n = code.toInt(&ok);
     if (ok && (n & 0xff) == Constraint && !isEngineConstraintText(error.databaseText())) {
         trace(QStringLiteral("Erreur SQLite %1 : %2").arg(n).arg(error.text()));
-        return StoreError(1000 + Constraint, raisedMessage(error.databaseText()), error.text());
+        return StoreError(int(StoreError::EngineBase) + Constraint, raisedMessage(error.databaseText()), error.text());
     }
     return sqliteError(ok ? n : 0, error.text());
 }

@@ -24,6 +24,7 @@ public:
         TooManyDatabases = 7,
         Damaged = 8,        // a database met damaged before is not written again
 
+        EngineBase = 1000,        // + the engine's primary result code, on both engines
         EngineBusy = 1005,        // another connection holds the tables (SQLITE_BUSY)
         EngineLocked = 1006,
         EngineReadOnly = 1008,
