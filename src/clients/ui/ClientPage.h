@@ -80,6 +80,16 @@ public:
     // The mailto: address of the current contact (empty when it is no mail contact).
     QUrl mailUrl() const;
 
+signals:
+    // The upper pages ask for the family, relations, banks or links window on the current
+    // client; insertFirst when "Ajouter un enregistrement" was clicked on an empty page (the
+    // window then starts a new row of its own).
+    void detailModeRequested(firm::ActiveMode mode, bool insertFirst);
+    // The policies page asks for the policy window on one of the client's policies.
+    void policyRequested(const QString &policyNumber);
+    // "+" of the policies page, once confirmed: a new policy for the current client.
+    void newPolicyRequested();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
