@@ -309,7 +309,8 @@ private Q_SLOTS:
         address->setFocus();
         QTest::keyClicks(address, QStringLiteral("XYZ"));
         QTest::keyClick(address, Qt::Key_Return);
-        QCOMPARE(address->text(), QStringLiteral("1 rue Basse"));
+        // The box shows the address in upper case, as the client file is typed.
+        QCOMPARE(address->text(), QStringLiteral("1 RUE BASSE"));
         QCOMPARE(m_firm->db().scalar(QStringLiteral("SELECT ADRESSE1 FROM clients.CLIENTS WHERE NUM_CLIENT = 1")).toString(),
                  QStringLiteral("1 rue Basse"));
         QVERIFY(!window().action(QStringLiteral("ButtonInserer"))->isEnabled());
@@ -545,8 +546,15 @@ private Q_SLOTS:
         view->setFocus();
         view->setCurrentIndex(cell);
         view->edit(cell);
-        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        // The cell's list box, typed in through its line.
+        const auto cellEditor = []() -> QLineEdit * {
+            QWidget *focus = QApplication::focusWidget();
+            if (auto *box = qobject_cast<QComboBox *>(focus))
+                return box->lineEdit();
+            return qobject_cast<QLineEdit *>(focus);
+        };
+        QTRY_VERIFY(cellEditor());
+        QLineEdit *editor = cellEditor();
 
         ModalAnswers answers({[](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }});
         QTest::keyClicks(editor, typed);

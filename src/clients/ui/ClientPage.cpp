@@ -1,7 +1,11 @@
 #include "clients/ui/ClientPage.h"
 
 #include "clients/DataModuleClients.h"
+#include "clients/RoutinesClients.h"
 #include "clients/ui/ClientCommands.h"
+#include "clients/ui/ClientLowerPages.h"
+#include "clients/ui/ClientUpperPages.h"
+#include "clients/ui/GridChoices.h"
 #include "controls/ClickToEditField.h"
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
@@ -16,6 +20,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +28,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -104,6 +110,12 @@ void TMDIChildClients::build()
     const auto edit = [this, clients](const QString &field) {
         return named(new controls::TDBEditKest(clients, field, this), field);
     };
+    // The fields the client file keeps in upper case.
+    const auto upperEdit = [edit](const QString &field) {
+        auto *e = edit(field);
+        e->setCharCase(controls::CharCase::Upper);
+        return e;
+    };
     const auto date = [this, clients](const QString &field) {
         return named(new controls::DbDateEdit(clients, field, this), field);
     };
@@ -167,17 +179,17 @@ void TMDIChildClients::build()
     title2->setCharCase(controls::CharCase::Upper);
     grid->addWidget(title2, 3, 1);
     label(QStringLiteral("Nom2"), 3, 2);
-    grid->addWidget(edit(QStringLiteral("NOM2")), 3, 3, 1, 3);
+    grid->addWidget(upperEdit(QStringLiteral("NOM2")), 3, 3, 1, 3);
     label(QStringLiteral("Prénom2"), 3, 6);
-    grid->addWidget(edit(QStringLiteral("PRENOM2")), 3, 7);
+    grid->addWidget(upperEdit(QStringLiteral("PRENOM2")), 3, 7);
 
     // Rows 4-5: the address.
     label(QStringLiteral("Adresse"), 4, 0);
-    grid->addWidget(edit(QStringLiteral("ADRESSE1")), 4, 1, 1, 3);
-    grid->addWidget(edit(QStringLiteral("ADRESSE2")), 4, 4, 1, 4);
+    grid->addWidget(upperEdit(QStringLiteral("ADRESSE1")), 4, 1, 1, 3);
+    grid->addWidget(upperEdit(QStringLiteral("ADRESSE2")), 4, 4, 1, 4);
     label(QStringLiteral("CP - Ville"), 5, 0, [this] { openPostalCodes(); });
     grid->addWidget(edit(kCode), 5, 1);
-    grid->addWidget(edit(kTown), 5, 2, 1, 4);
+    grid->addWidget(upperEdit(kTown), 5, 2, 1, 4);
     label(QStringLiteral("Pays"), 5, 6, [this] { openPicker(reference::CodeList::Countries, QStringLiteral("PAYS")); });
     auto *country = edit(QStringLiteral("PAYS"));
     country->setCharCase(controls::CharCase::Upper);
@@ -201,14 +213,14 @@ void TMDIChildClients::build()
     grid->addWidget(date(QStringLiteral("NE_LE")), 6, 7);
 
     label(QStringLiteral("Profession"), 7, 0);
-    grid->addWidget(edit(QStringLiteral("PROFESSION")), 7, 1);
+    grid->addWidget(upperEdit(QStringLiteral("PROFESSION")), 7, 1);
     label(QStringLiteral("CSP"), 7, 2);
     grid->addWidget(edit(QStringLiteral("CSP")), 7, 3);
     label(QStringLiteral("Régime"), 7, 4);
     grid->addWidget(combo(QStringLiteral("REGIME_SOC"), {QStringLiteral("?"), QStringLiteral("TNS"), QStringLiteral("SS"),
                                                          QStringLiteral("NA")}), 7, 5);
     label(QStringLiteral("Cat. prof."), 7, 6);
-    grid->addWidget(edit(QStringLiteral("CAT_PROF")), 7, 7);
+    grid->addWidget(upperEdit(QStringLiteral("CAT_PROF")), 7, 7);
 
     auto *notes = named(new controls::DbRichEdit(clients, QStringLiteral("NOTES"), this), QStringLiteral("NOTES"));
     notes->setMaximumHeight(44);
@@ -247,19 +259,25 @@ void TMDIChildClients::build()
                                                    {QStringLiteral("LIEU"), QStringLiteral("Lieu"), 60}},
                                                   this);
     m_availabilities->setObjectName(QStringLiteral("GridDisponibilites"));
-    details->addWidget(m_availabilities, 3);
+    details->addWidget(m_availabilities, 2);
+    m_upperPages = new ClientUpperPages(m_module, this);
+    details->addWidget(m_upperPages, 5);
 
-    // The place of the client's pages.
+    // The client's pages.
     m_lower = new controls::TKestPanel(this);
     m_lower->setObjectName(QStringLiteral("PanelPagesClients"));
     m_lower->setMinimumHeight(60);
+    m_lowerPages = new ClientLowerPages(m_module, m_lower);
+    auto *lowerLayout = new QVBoxLayout(m_lower);
+    lowerLayout->setContentsMargins(2, 2, 2, 2);
+    lowerLayout->addWidget(m_lowerPages);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(top);
-    layout->addLayout(details, 1);
-    layout->addWidget(m_lower, 1);
+    layout->addLayout(details, 2);
+    layout->addWidget(m_lower, 3);
 
     f12Control = title;
 
@@ -269,9 +287,66 @@ void TMDIChildClients::build()
     connect(&contact, &store::Table::rowsChanged, this, &TMDIChildClients::updateMailButton);
     connect(&contact, &store::Table::fieldChanged, this, &TMDIChildClients::updateMailButton);
     connect(clients, &store::Table::fieldChanged, this, &TMDIChildClients::clientFieldChanged);
+    installGridChoices();
     watchGridCodes(m_contacts, QStringLiteral("TYPE_CONTACT"), reference::CodeList::ContactTypes);
     watchGridCodes(m_permits, QStringLiteral("CAT_PERMIS"), reference::CodeList::PermitCategories);
     updateMailButton();
+
+    connect(m_upperPages, &ClientUpperPages::detailModeRequested, this, &TMDIChildClients::detailModeRequested);
+    connect(m_lowerPages, &ClientLowerPages::policyRequested, this, &TMDIChildClients::policyRequested);
+    connect(m_lowerPages, &ClientLowerPages::newPolicyRequested, this, &TMDIChildClients::newPolicyRequested);
+    connect(clients, &store::Table::currentChanged, this, &TMDIChildClients::followClient);
+    followClient();
+}
+
+// The lower pages follow the client shown; the upper pages follow it through the client
+// file's own cursors.
+void TMDIChildClients::followClient()
+{
+    if (firm::session().maintenanceInProgress)
+        return;
+    m_lowerPages->showClient();
+}
+
+// Contact types and permit categories are typed or chosen from their code lists (the
+// text typed is checked once written); the day of an availability is one of the week.
+void TMDIChildClients::installGridChoices()
+{
+    store::Database &db = m_module.database();
+    const auto widthOf = [](store::Table &table, const QString &field) {
+        const store::FieldDef *def = table.def().field(field);
+        return def ? def->width : 0;
+    };
+    const auto columnOf = [](controls::DbRecordGrid *records, const QString &field) {
+        controls::DbGrid *view = records->grid();
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->fieldAt(c) == field)
+                return c;
+        return -1;
+    };
+    QStringList contactTypes, permitCategories;
+    try {
+        contactTypes = reference::listCodes(db, QStringLiteral("codes"), QStringLiteral("CONTACT"));
+        permitCategories = reference::listCodes(db, QStringLiteral("codes"), QStringLiteral("PERMIS"));
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+    const QString type = QStringLiteral("TYPE_CONTACT");
+    const QString category = QStringLiteral("CAT_PERMIS");
+    const QString permitNumber = QStringLiteral("NUM_PERMIS");
+    const QString day = QStringLiteral("DISPO_J");
+    m_contacts->grid()->setItemDelegateForColumn(
+        columnOf(m_contacts, type),
+        new ChoiceDelegate(contactTypes, true, false, widthOf(m_module.contact(), type), m_contacts->grid()));
+    m_permits->grid()->setItemDelegateForColumn(
+        columnOf(m_permits, category),
+        new ChoiceDelegate(permitCategories, true, true, widthOf(m_module.permis(), category), m_permits->grid()));
+    m_permits->grid()->setItemDelegateForColumn(
+        columnOf(m_permits, permitNumber),
+        new UpperCaseDelegate(widthOf(m_module.permis(), permitNumber), m_permits->grid()));
+    m_availabilities->grid()->setItemDelegateForColumn(
+        columnOf(m_availabilities, day),
+        new ChoiceDelegate(weekDays(), false, false, widthOf(m_module.disponibilites(), day), m_availabilities->grid()));
 }
 
 controls::ClickToEditField *TMDIChildClients::makeNameField(QLineEdit *shown, clients::ui::ClientNameField which)
@@ -350,16 +425,24 @@ void TMDIChildClients::watchGridCodes(controls::DbRecordGrid *records, const QSt
                                       reference::CodeList list)
 {
     controls::DbGrid *view = records->grid();
-    connect(view->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this, view, field, list](QWidget *editor) {
+    const auto onWritten = [this, view, field, list](QWidget *editor) {
+        const auto *box = qobject_cast<QComboBox *>(editor);
         const auto *typed = qobject_cast<QLineEdit *>(editor);
-        if (!typed || !typed->isModified() || view->fieldAt(view->currentIndex().column()) != field)
+        const bool written = box ? box->property(ChoiceDelegate::WrittenProperty).toBool() : typed && typed->isModified();
+        if (!written || view->fieldAt(view->currentIndex().column()) != field)
             return;
         // After the grid's own write, queued before this.
         QTimer::singleShot(0, this, [this, view, field, list] {
             if (store::Table *table = view->table())
                 checkGridCode(*table, list, field);
         });
-    });
+    };
+    QList<QAbstractItemDelegate *> delegates{view->itemDelegate()};
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (QAbstractItemDelegate *own = view->itemDelegateForColumn(c); own && view->fieldAt(c) == field)
+            delegates << own;
+    for (QAbstractItemDelegate *delegate : delegates)
+        connect(delegate, &QAbstractItemDelegate::commitData, this, onWritten);
 }
 
 void TMDIChildClients::checkGridCode(store::Table &table, reference::CodeList list, const QString &field)
@@ -394,6 +477,9 @@ void TMDIChildClients::checkGridCode(store::Table &table, reference::CodeList li
 void TMDIChildClients::applyAccess()
 {
     controls::applyReadOnly(this, !firm::session().currentUser.canWriteClients());
+    m_lowerPages->updateButtons();
+    for (int i = 0; i < UpperPageCount; ++i)
+        m_upperPages->updatePage(UpperPage(i));
 }
 
 QWidget *TMDIChildClients::control(const QString &field) const
@@ -430,6 +516,51 @@ void TMDIChildClients::clientFieldChanged(const QString &field)
         QTimer::singleShot(0, this, [this, field] { checkCode(reference::CodeList::Countries, field); });
     else if (field == kTown || field == kCode)
         QTimer::singleShot(0, this, [this, field] { checkAddress(field); });
+    else if (field == QLatin1String("NOM2") || field == QLatin1String("PRENOM2"))
+        QTimer::singleShot(0, this, &TMDIChildClients::secondNamesTyped);
+    else if (field == QLatin1String("NUM_CLI_LIE"))
+        QTimer::singleShot(0, this, &TMDIChildClients::linkNumberTyped);
+}
+
+// The second names are the policies' too: the row is posted, then the routine carries
+// both names to the client's policies.
+void TMDIChildClients::secondNamesTyped()
+{
+    store::Table &clients = m_module.clients();
+    if (!clients.isOpen() || clients.isEmpty() || !firm::session().currentUser.canWriteClients())
+        return;
+    if (!postCurrentClient())
+        return;
+    const int number = clients.integer(QStringLiteral("NUM_CLIENT"));
+    clients::ClientNames names;
+    names.nom2 = clients.text(QStringLiteral("NOM2"));
+    names.prenom2 = clients.text(QStringLiteral("PRENOM2"));
+    try {
+        clients::renameClient(m_module.database(), number, names);
+        clients.refresh();
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+        return;
+    }
+    Q_EMIT secondNamesChanged(number);
+}
+
+// A new link number: the row is posted and the client file read again, so that the
+// "Liaisons" page lists the clients now sharing it.
+void TMDIChildClients::linkNumberTyped()
+{
+    store::Table &clients = m_module.clients();
+    if (!clients.isOpen() || clients.isEmpty() || !postCurrentClient())
+        return;
+    try {
+        clients.disableControls();
+        const auto enable = qScopeGuard([&clients] { clients.enableControls(); });
+        clients.refresh();
+        m_module.linkedClients().refresh();
+    } catch (const store::StoreError &e) {
+        controls::showErrorBox(e.text());
+    }
+    m_upperPages->updatePage(UpperPage::Links);
 }
 
 void TMDIChildClients::checkCode(reference::CodeList list, const QString &field)

@@ -36,10 +36,14 @@ class DbRecordGrid;
 namespace clients::ui {
 
 enum class ClientNameField;
+class ClientLowerPages;
+class ClientUpperPages;
 
 // The client window ("Clients"): the identity and address of the current client, its
 // means of contact, permits and availabilities, all bound to the client file's cursors.
-// The area of the client's pages below stays empty for now.
+// Beside the means of contact, the upper pages list the family, relations, banks and
+// linked clients; below, the lower pages list everything attached to the client
+// (ClientLowerPages). Both follow the current client.
 //
 // "N° Client", "Nom", "Prénom", "Modifié le" and "Saisi Par" are never typed in; a click
 // on the number or a name (clients access "Total") asks whether to change it and opens an
@@ -69,6 +73,8 @@ public:
     controls::DbRecordGrid *permitsGrid() const { return m_permits; }
     controls::DbRecordGrid *availabilitiesGrid() const { return m_availabilities; }
     QWidget *lowerArea() const { return m_lower; }
+    ClientLowerPages *lowerPages() const { return m_lowerPages; }
+    ClientUpperPages *upperPages() const { return m_upperPages; }
     // "N° Client", "Nom" and "Prénom": read-only, a click offers to change them.
     controls::ClickToEditField *numberField() const { return m_numberField; }
     controls::ClickToEditField *nameField() const { return m_nameField; }
@@ -89,6 +95,9 @@ signals:
     void policyRequested(const QString &policyNumber);
     // "+" of the policies page, once confirmed: a new policy for the current client.
     void newPolicyRequested();
+    // "Prénom2" or "Nom2" was changed: the client's policies carry the names now (the
+    // signal tells the policy window to read them again).
+    void secondNamesChanged(int clientNumber);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,6 +117,10 @@ private:
     void checkGridCode(store::Table &table, reference::CodeList list, const QString &field);
     void openPostalCodes();
     void updateMailButton();
+    void followClient();
+    void secondNamesTyped();
+    void linkNumberTyped();
+    void installGridChoices();
     void sendMail();
     reference::PostalCodesDlg *postalDialog();
 
@@ -117,6 +130,8 @@ private:
     controls::DbRecordGrid *m_permits = nullptr;
     controls::DbRecordGrid *m_availabilities = nullptr;
     QWidget *m_lower = nullptr;
+    ClientLowerPages *m_lowerPages = nullptr;
+    ClientUpperPages *m_upperPages = nullptr;
     controls::ClickToEditField *m_numberField = nullptr;
     controls::ClickToEditField *m_nameField = nullptr;
     controls::ClickToEditField *m_firstNameField = nullptr;

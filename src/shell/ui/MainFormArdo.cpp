@@ -22,6 +22,7 @@
 #include "printing/ui/PrinterSetup.h"
 #include "receipts/ui/AccountViewDlg.h"
 #include "reference/ui/ListDialogs.h"
+#include "shell/ui/ClientPageWiring.h"
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
 #include "store/Database.h"
@@ -523,6 +524,7 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }
+    wireClientPages(*this);
     updateToolBar();
     if (m_shownOnce)   // given after the first display: the client mode comes in front now
         changeMode(firm::ActiveMode::Clients);

@@ -1,0 +1,64 @@
+#include "shell/ui/ClientPageWiring.h"
+
+#include "clients/ui/ClientLowerPages.h"
+#include "clients/ui/ClientPage.h"
+#include "policies/DataModulePolices.h"
+#include "receipts/ui/AccountViewDlg.h"
+#include "receipts/ui/DepositDlg.h"
+#include "receipts/ui/ReceiptDlg.h"
+#include "receipts/ui/SettlementDlg.h"
+#include "shell/ui/MainFormArdo.h"
+#include "store/StoreError.h"
+#include "store/Table.h"
+
+#include <QPointer>
+
+namespace shell {
+
+void wireClientPages(TMainFormArdo &main)
+{
+    clients::ui::TMDIChildClients *child = main.clientsChild();
+    if (!child)
+        return;
+    store::Database &db = main.database();
+    clients::ui::ClientLowerPages *pages = child->lowerPages();
+    QWidget *parent = child;
+
+    // The receipts' and deposits' own commands ask their questions, refuse what may not
+    // be done and tell the outcome; the pages read their rows again afterwards.
+    clients::ui::ClientPageRequests &requests = pages->requests;
+    requests.newReceipt = [&db, parent](int client) { receipts::ui::newReceiptForClient(db, client, parent); };
+    requests.openReceipt = [&db, parent](int receipt) { receipts::ui::openReceipt(db, receipt, parent); };
+    requests.deleteReceipt = [&db, parent](int receipt) { receipts::ui::deleteReceiptCommand(db, receipt, parent); };
+    requests.openHistoryReceipt = [&db, parent](int receipt) {
+        receipts::ui::openHistoryReceipt(db, receipt, parent);
+    };
+    requests.deleteHistoryReceipt = [&db, parent](int receipt) {
+        receipts::ui::deleteHistoryReceiptCommand(db, receipt, parent);
+    };
+    requests.newSettlement = [&db, parent](int client) { receipts::ui::runSettlementDialog(db, client, parent); };
+    requests.newDeposit = [&db, parent](int client) { receipts::ui::newDepositDialog(db, client, QString(), parent); };
+    requests.openDeposit = [&db, parent](int deposit) { receipts::ui::openDepositDialog(db, deposit, parent); };
+    requests.deleteDeposit = [&db, parent](int deposit) {
+        receipts::ui::deleteDepositWithQuestion(db, deposit, parent);
+    };
+    requests.showAccount = [&db, parent](int client) { receipts::openClientAccountView(db, client, parent); };
+    pages->updateButtons();
+
+    QObject::connect(child, &clients::ui::TMDIChildClients::policyRequested, &main, &TMainFormArdo::showPolicy);
+    // The policies carry the client's second names: the policy window reads them again.
+    QPointer<TMainFormArdo> window(&main);
+    QObject::connect(child, &clients::ui::TMDIChildClients::secondNamesChanged, &main, [window] {
+        policies::TDataModulePolices *module = window ? window->policyModule() : nullptr;
+        if (!module || !module->polices().isOpen())
+            return;
+        try {
+            module->polices().refresh();
+        } catch (const store::StoreError &) {
+            // A pending edit of the policy window could not be written; the window shows
+            // its own error when the user goes back to it.
+        }
+    });
+}
+
+}  // namespace shell
