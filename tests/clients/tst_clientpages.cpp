@@ -778,6 +778,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!page().mailButton()->isHidden());
     }
 
+    void theExtraPageNamesTheGeographicTypes()
+    {
+        m_books->sql("UPDATE clients.CLIENTS SET GEOTYPE_1 = 'MI', GEOTYPE_2 = 'ZZ', EMPLOYEUR = 'ACME' WHERE NUM_CLIENT = 1");
+        m_module->clients().refresh();
+        showPage(LowerPage::Extra);
+        QCOMPARE(lower().geotype1Label()->text(), QStringLiteral("Maison individuelle"));
+        QCOMPARE(lower().geotype2Label()->text(), QString());
+        QCOMPARE(qobject_cast<QLineEdit *>(page().control(QStringLiteral("EMPLOYEUR")))->text(), QStringLiteral("ACME"));
+        goToClient(2);
+        QCOMPARE(lower().geotype1Label()->text(), QString());
+    }
+
     void renderClientWindow()
     {
         fillEveryPage();

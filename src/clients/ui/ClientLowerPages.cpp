@@ -389,12 +389,28 @@ QWidget *ClientLowerPages::buildExtraPage()
     incomes->addWidget(clientEdit("REVENUS2"), 2);
     grid->addLayout(incomes, 2, 5);
 
+    m_geotype1 = new QLabel(page);
+    m_geotype1->setObjectName(QStringLiteral("LabelGeotype1"));
+    m_geotype2 = new QLabel(page);
+    m_geotype2->setObjectName(QStringLiteral("LabelGeotype2"));
+    const auto geotype = [&](const char *field, QLabel *name) {
+        auto *box = new QHBoxLayout;
+        auto *code = clientEdit(field);
+        code->setMaximumWidth(40);
+        box->addWidget(code);
+        box->addWidget(name, 1);
+        return box;
+    };
     label(QStringLiteral("Géotype 1"), 3, 0);
-    grid->addWidget(clientEdit("GEOTYPE_1"), 3, 1);
+    grid->addLayout(geotype("GEOTYPE_1", m_geotype1), 3, 1);
     label(QStringLiteral("Géotype 2"), 3, 2);
-    grid->addWidget(clientEdit("GEOTYPE_2"), 3, 3);
+    grid->addLayout(geotype("GEOTYPE_2", m_geotype2), 3, 3);
     label(QStringLiteral("Hobby"), 3, 4);
     grid->addWidget(clientEdit("HOBBY"), 3, 5);
+    connect(clients, &store::Table::fieldChanged, this, [this](const QString &field) {
+        if (field.startsWith(QLatin1String("GEOTYPE_")) && currentPage() == LowerPage::Extra)
+            readGeotypes();
+    });
 
     label(QStringLiteral("Alphanumériques"), 4, 0);
     grid->addWidget(clientEdit("C1"), 4, 1);
@@ -461,6 +477,8 @@ void ClientLowerPages::readPage(int index)
         }
         if (index == int(LowerPage::Account) && m_accountStale)
             readAccount();
+        if (index == int(LowerPage::Extra))
+            readGeotypes();
     } catch (const store::StoreError &e) {
         report(e.text());
     }
@@ -484,6 +502,24 @@ void ClientLowerPages::readAccount()
     m_debit->setText(debit);
     m_credit->setText(credit);
     m_balance->setText(balance);
+}
+
+// A geographic type shows its label from its list (TGEOB for the first, TGEOE for the
+// second); an unknown code shows none.
+void ClientLowerPages::readGeotypes()
+{
+    store::Table &clients = m_module.clients();
+    const bool any = clients.isOpen() && !clients.isEmpty();
+    const auto labelOf = [&](const char *field, const char *list) {
+        const QString code = any ? clients.text(QLatin1String(field)).trimmed() : QString();
+        if (code.isEmpty())
+            return QString();
+        return m_module.database()
+            .scalar(QStringLiteral("SELECT LIBELLE FROM codes.%1 WHERE CODE = ?").arg(QLatin1String(list)), {code})
+            .toString();
+    };
+    m_geotype1->setText(labelOf("GEOTYPE_1", "TGEOB"));
+    m_geotype2->setText(labelOf("GEOTYPE_2", "TGEOE"));
 }
 
 bool ClientLowerPages::hasRows(LowerPage page) const

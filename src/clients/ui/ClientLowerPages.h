@@ -114,6 +114,9 @@ public:
     QLabel *debitLabel() const { return m_debit; }
     QLabel *creditLabel() const { return m_credit; }
     QLabel *balanceLabel() const { return m_balance; }
+    // The labels of the client's two geographic types, on the "Ecran +" page.
+    QLabel *geotype1Label() const { return m_geotype1; }
+    QLabel *geotype2Label() const { return m_geotype2; }
 
     // The client shown: its number and its account ("411" + number on five digits unless
     // the client row names another), 0 and empty without a current client.
@@ -151,6 +154,7 @@ private:
     QWidget *buildExtraPage();
     void readPage(int index);
     void readAccount();
+    void readGeotypes();
     bool hasRows(LowerPage page) const;
     int currentSerial(LowerPage page) const;
     bool detailsAllowed(LowerPage page) const;
@@ -175,6 +179,8 @@ private:
     QLabel *m_debit = nullptr;
     QLabel *m_credit = nullptr;
     QLabel *m_balance = nullptr;
+    QLabel *m_geotype1 = nullptr;
+    QLabel *m_geotype2 = nullptr;
     int m_client = 0;
     QString m_account;
     bool m_accountStale = true;
