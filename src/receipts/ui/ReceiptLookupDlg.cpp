@@ -71,6 +71,7 @@ ReceiptLookupDlg::ReceiptLookupDlg(store::Database &db, QWidget *parent)
     m_client = new QLineEdit(this);
     m_client->setObjectName(QStringLiteral("EditNumClient"));
     m_client->setMaxLength(8);
+    m_client->setFixedWidth(90);
     m_client->setValidator(new QRegularExpressionValidator(digits, m_client));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("EditNom"));
@@ -84,6 +85,7 @@ ReceiptLookupDlg::ReceiptLookupDlg(store::Database &db, QWidget *parent)
     }
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("EditMontant"));
+    m_amount->setFixedWidth(110);
     m_amount->setValidator(new QRegularExpressionValidator(decimal, m_amount));
     m_margin = new QLineEdit(this);
     m_margin->setObjectName(QStringLiteral("EditMarge"));
@@ -92,7 +94,7 @@ ReceiptLookupDlg::ReceiptLookupDlg(store::Database &db, QWidget *parent)
     m_margin->setFixedWidth(60);
 
     criteria->addWidget(m_byClient, 0, 0);
-    criteria->addWidget(m_client, 0, 1);
+    criteria->addWidget(m_client, 0, 1, Qt::AlignLeft);
     criteria->addWidget(m_byName, 1, 0);
     criteria->addWidget(m_name, 1, 1, 1, 3);
     criteria->addWidget(m_byDate, 2, 0);
@@ -103,7 +105,7 @@ ReceiptLookupDlg::ReceiptLookupDlg(store::Database &db, QWidget *parent)
     dates->addStretch();
     criteria->addLayout(dates, 2, 1, 1, 3);
     criteria->addWidget(m_byAmount, 3, 0);
-    criteria->addWidget(m_amount, 3, 1);
+    criteria->addWidget(m_amount, 3, 1, Qt::AlignLeft);
     criteria->addWidget(new QLabel(s("Marge (%)"), this), 3, 2, Qt::AlignRight);
     criteria->addWidget(m_margin, 3, 3);
     criteria->setColumnStretch(1, 1);
