@@ -319,8 +319,18 @@ void TDataModuleClients::addFamilyMember()
     requireClientsWrite();
     requireCurrentRow(*m_clients, s("Aucun client n'est sélectionné."));
     m_clients->checkBrowse();
-    m_famille->insert();
-    m_famille->post();
+    // The number is read under the write lock and the row posted before it is released:
+    // two workstations adding a member to one client never get the same number.
+    try {
+        store::Transaction tx(m_db, {QStringLiteral("famille"), QStringLiteral("evenements")});
+        m_famille->insert();
+        m_famille->post();
+        tx.commit();
+    } catch (...) {
+        m_famille->cancel();
+        m_famille->refresh();
+        throw;
+    }
 }
 
 void TDataModuleClients::deleteFamilyMember()
@@ -414,8 +424,16 @@ void TDataModuleClients::addHobby()
     m_famille->checkBrowse();
     if (m_famille->isNull(QStringLiteral("NUM")))
         throw store::refusal(s("Le membre de la famille doit d'abord avoir un numéro."));
-    m_hobbies->insert();
-    m_hobbies->post();
+    try {
+        store::Transaction tx(m_db, {QStringLiteral("famille"), QStringLiteral("evenements")});
+        m_hobbies->insert();
+        m_hobbies->post();
+        tx.commit();
+    } catch (...) {
+        m_hobbies->cancel();
+        m_hobbies->refresh();
+        throw;
+    }
 }
 
 void TDataModuleClients::addBankPolicy()

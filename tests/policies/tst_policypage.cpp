@@ -321,10 +321,18 @@ private Q_SLOTS:
     void anUnknownPolicyIsSaid()
     {
         showPoliciesOf(1);
-        ModalAnswers answers({press(QStringLiteral("OK"))});
+        QString prefilled;
+        ModalAnswers answers({press(QStringLiteral("OK")), [&prefilled](QWidget *w) {
+                                  if (auto *box = w->findChild<QLineEdit *>(QStringLiteral("EditNumPolice")))
+                                      prefilled = box->text();
+                                  support::pressButton(w, QStringLiteral("Annuler"));
+                              }});
         window().searchEdit()->setText(QStringLiteral("ZZ"));
         QTest::mouseClick(window().searchButton(), Qt::LeftButton);
         QVERIFY(answers.allAnswered());
+        // The advanced search opens with the text in its policy-number box.
+        QCOMPARE(answers.titles, (QStringList{QStringLiteral("Ardane"), QStringLiteral("Recherche avancée")}));
+        QCOMPARE(prefilled, QStringLiteral("ZZ"));
         QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00001"));
     }
 

@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTest::newRow("report generator") << "&Outils|Modules supplémentaires|Générateur d'états"
                                           << "reportGenerator" << true << false;
         QTest::newRow("receipt search") << "&Outils|Rechercher|Une Quittance..." << "searchReceipt"
-                                        << false << false;
+                                        << true << false;
         QTest::newRow("archive current") << "A&rchives|&Archiver le fichier actuel" << "archiveCurrent"
                                          << false << false;
         QTest::newRow("archive browser") << "A&rchives|&Gestion des archives..." << "manageArchives"

@@ -85,6 +85,7 @@ TMainFormArdo::TMainFormArdo(store::Database &db, QWidget *parent)
 
     buildToolBar();
     connectCommands();
+    wireSearches();
     // The user's options, whenever they are read after a login or saved.
     connect(&optionsEvents(), &OptionsEvents::userOptionsChanged, this, &TMainFormArdo::showCommission);
     applyAccessLevels();
@@ -502,8 +503,11 @@ void TMainFormArdo::updateToolBar()
     action(QStringLiteral("ButtonInserer"))->setEnabled((clientsMode && user.canWriteClients())
                                                         || (policiesMode && user.canWritePolicies()));
     action(QStringLiteral("migratePolicy"))->setEnabled(policiesMode && user.canWritePolicies());
-    // Deleting a client moves it out to the archives, which this window does not offer yet.
-    action(QStringLiteral("ButtonSupprimer"))->setEnabled(false);
+    // Deleting a client moves it out to the archives, which this window does not offer yet;
+    // in the banks mode it deletes the current account.
+    action(QStringLiteral("ButtonSupprimer"))->setEnabled(m_activeChild && m_activeChild->mode() == firm::ActiveMode::Banks
+                                                          && user.canWriteClients());
+    action(QStringLiteral("ButtonRechAv"))->setEnabled(m_activeChild != nullptr);
 }
 
 void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
@@ -511,6 +515,7 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
     m_clientModule = &module;
     m_clientsChild = new TMDIChildClients(module, m_pages);
     addChild(m_clientsChild);
+    addDetailModes(module);
 
     // The policy window over the policy file's cursors; without them the policy mode is
     // not offered, and the client window still works.
@@ -536,6 +541,7 @@ void TMainFormArdo::releaseClientModule()
         leaveChild(m_activeChild);
     m_activeChild = nullptr;
     m_pages->setCurrentIndex(0);
+    releaseDetailModes();
     delete m_clientsChild;
     delete m_policiesChild;
     m_clientsChild = nullptr;
@@ -565,7 +571,7 @@ bool TMainFormArdo::changeMode(firm::ActiveMode mode)
         return true;
     ModeWindow *target = mode == firm::ActiveMode::Clients    ? static_cast<ModeWindow *>(m_clientsChild)
                         : mode == firm::ActiveMode::Policies ? m_policiesChild
-                                                             : nullptr;
+                                                             : detailChild(mode);
     if (!target)
         return false;
     if (mode == firm::ActiveMode::Policies && firm::session().currentUser.policies == firm::AccessLevel::None) {
@@ -576,8 +582,10 @@ bool TMainFormArdo::changeMode(firm::ActiveMode mode)
         leaveChild(m_activeChild);
     if (mode == firm::ActiveMode::Clients)
         enterClientMode();
-    else
+    else if (mode == firm::ActiveMode::Policies)
         enterPolicyMode();
+    else
+        enterDetailMode(target);
     showChild(target);
     activateChild(target);
     firm::session().activeMode = mode;
@@ -630,6 +638,7 @@ void TMainFormArdo::leaveChild(ModeWindow *child)
     if (QWidget *focus = QApplication::focusWidget(); focus && child->isAncestorOf(focus))
         child->setFocus(Qt::OtherFocusReason);
     controls::writePendingEntries(child);
+    leaveDetailMode(child);
     store::Table *table = child->mainTable();
     if (!table || !table->isOpen())
         return;
@@ -770,23 +779,32 @@ bool TMainFormArdo::simpleSearch()
         table->checkBrowse();
         if (child == m_policiesChild)
             return simplePolicySearch(text);
-        if (child->searchField == QLatin1String("Nom client"))
-            return table->locate(QStringLiteral("NOM"), text,
-                                 store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey);
-        if (child->searchField == QStringLiteral("N° client")) {
+        // Every other window searches the clients.
+        bool found = false;
+        if (child->searchField == QLatin1String("Nom client")) {
+            found = table->locate(QStringLiteral("NOM"), text,
+                                  store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey);
+            if (found)
+                checkSortEntry(QStringLiteral("Nom client"));
+        } else if (child->searchField == QStringLiteral("N° client")) {
             bool ok = false;
             const int number = text.toInt(&ok);
-            return ok && table->locate(QStringLiteral("NUM_CLIENT"), number);
-        }
-        if (child == m_clientsChild
-            && (child->searchField == QStringLiteral("N° police") || child->searchField == QLatin1String("Risque"))) {
+            if (!ok)
+                return false;   // letters in a number: nothing happens
+            found = table->locate(QStringLiteral("NUM_CLIENT"), number);
+            if (found)
+                checkSortEntry(QStringLiteral("N° client"));
+        } else if (child->searchField == QStringLiteral("N° police") || child->searchField == QLatin1String("Risque")) {
             const std::optional<int> client = policies::clientOfNearestPolicy(
                 m_db,
                 child->searchField == QLatin1String("Risque") ? policies::PolicySearchField::Risk
                                                                : policies::PolicySearchField::Number,
                 text);
-            return client && table->locate(QStringLiteral("NUM_CLIENT"), *client);
+            found = client && table->locate(QStringLiteral("NUM_CLIENT"), *client);
+        } else {
+            return false;
         }
+        return found || clientSearchFailed(text, child->searchField);
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }
@@ -835,7 +853,10 @@ bool TMainFormArdo::simplePolicySearch(const QString &text)
             : store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey;
     if (!policy.locate(field, value, options)) {
         policy.setIndexName(before.join(QLatin1Char(';')));
+        if (m_silentSearch)
+            return false;
         QMessageBox::information(this, kTitle, QStringLiteral("Aucune police trouvée."));
+        openAdvancedPolicySearch(child->searchField, text);
         return false;
     }
     child->currentOrder = caption;

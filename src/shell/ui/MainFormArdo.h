@@ -5,6 +5,7 @@
 #include "firm/Session.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -141,6 +143,22 @@ public:
     // Brings the policy window to front on that policy (a message when it is not found).
     void showPolicy(const QString &policyNumber);
 
+    // The family, relations, banks and links windows (nullptr for another mode).
+    ModeWindow *detailChild(firm::ActiveMode mode) const;
+    // The client window's request for one of them: the mode changes and, when asked, the
+    // window starts a new row of its own.
+    void openDetailMode(firm::ActiveMode mode, bool insertFirst);
+    // "Supprimer l'enregistrement": in the banks mode, the current account once confirmed.
+    void deleteRecord();
+
+    // "Rech. av.": the advanced search of the mode in front (clients or policies).
+    void advancedSearch();
+    // Outils › "Rechercher" › "Une Quittance...".
+    void searchReceipt();
+    // Selects client `number` without any message, in whatever mode is in front (the
+    // receipt search's double click).
+    void selectClientSilently(int number);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -168,6 +186,17 @@ private:
     void applySearchFieldRule();
     void updateToolBar();
     bool simplePolicySearch(const QString &text);
+    void addDetailModes(clients::TDataModuleClients &module);
+    void releaseDetailModes();
+    void enterDetailMode(ModeWindow *child);
+    void leaveDetailMode(ModeWindow *child);
+    void wireSearches();
+    bool clientSearchFailed(const QString &text, const QString &field);
+    bool openAdvancedClientSearch(const QString &field, const QString &text);
+    void openAdvancedPolicySearch(const QString &field, const QString &text);
+    void selectFoundClient(int number, const QString &order);
+    void selectFoundPolicy(const QString &policyNumber, const QString &order);
+    void checkSortEntry(const QString &caption);
     void enterPolicyMode();
     void enterClientMode();
     QAction *addToolAction(const QString &name, const QString &caption, const QString &hint);
@@ -187,6 +216,10 @@ private:
     TMDIChildClients *m_clientsChild = nullptr;
     ModeWindow *m_policiesChild = nullptr;
     ModeWindow *m_activeChild = nullptr;
+    QList<ModeWindow *> m_detailChildren;   // family, relations, banks, links
+    QDialog *m_clientSearch = nullptr;      // kept for "Dernière rech."
+    QDialog *m_policySearch = nullptr;
+    bool m_silentSearch = false;            // a search started by the program: no message
 };
 
 }  // namespace shell
