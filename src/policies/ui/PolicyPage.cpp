@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,6 +62,7 @@ TMDIChildPolices::TMDIChildPolices(TDataModulePolices &module, QWidget *parent)
                   {QStringLiteral("N° produit"), QStringLiteral("CODE_PRODUIT")}};
     currentOrder = QStringLiteral("N° client");
     indexFields = QStringLiteral("NUM_CLIENT");
+    showWarning = controls::showErrorBox;
     build();
     applyAccess();
 }
@@ -189,6 +191,7 @@ void TMDIChildPolices::build()
     auto *fraction = edit(QStringLiteral("FRACTION"));
     fraction->setMaxLength(2);
     fraction->setToolTip(QStringLiteral("1 à 12"));
+    connect(fraction, &QLineEdit::editingFinished, this, [this] { requestFractionWarning(); });
     grid->addWidget(fraction, 6, 5);
     label(QStringLiteral("Encaissement"), 6, 6);
     auto *collected = edit(QStringLiteral("ENC_CONFIE"));
@@ -255,10 +258,47 @@ void TMDIChildPolices::build()
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(top);
+    m_emptyNote = new QLabel(this);
+    m_emptyNote->setObjectName(QStringLiteral("LabelClientSansPolice"));
+    m_emptyNote->hide();
+    layout->addWidget(m_emptyNote);
     layout->addWidget(m_lower, 1);
 
     f12Control = risk;
     connect(policy, &store::Table::fieldChanged, this, &TMDIChildPolices::policyFieldChanged);
+    connect(policy, &store::Table::currentChanged, this, &TMDIChildPolices::currentPolicyChanged);
+}
+
+// A row re-read is not another policy: the warning follows changes of policy only.
+void TMDIChildPolices::currentPolicyChanged()
+{
+    store::Table &p = m_module.polices();
+    const int emptyClient = m_module.clientWithoutPolicy();
+    const bool empty = !p.isOpen() || p.bookmark() < 0;
+    m_emptyNote->setVisible(emptyClient != 0 && empty);
+    if (emptyClient != 0 && empty)
+        m_emptyNote->setText(QStringLiteral("Le client n° %1 n'a pas encore de police : « Insérer un enregistrement » "
+                                            "lui en crée une.")
+                                 .arg(emptyClient));
+    const qint64 row = p.isOpen() ? p.bookmark() : -1;
+    if (row == m_lastPolicyRow)
+        return;
+    m_lastPolicyRow = row;
+    if (row >= 0 && isVisible() && firm::session().activeMode == firm::ActiveMode::Policies)
+        requestFractionWarning();
+}
+
+void TMDIChildPolices::requestFractionWarning()
+{
+    if (m_warningPending)
+        return;
+    m_warningPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_warningPending = false;
+        const QString message = m_module.fractionWarning();
+        if (!message.isEmpty() && showWarning)
+            showWarning(message);
+    });
 }
 
 void TMDIChildPolices::applyAccess()

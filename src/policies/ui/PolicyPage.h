@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class QLabel;
 
 namespace controls {
@@ -50,6 +52,16 @@ public:
     controls::ClickToEditField *numberField() const { return m_numberField; }
     QWidget *lowerArea() const { return m_lower; }
 
+    // The fraction warning ("ATTENTION!!! Le fractionnement est INCORRECT ...") for the
+    // current policy, told once the current event is over; several requests in one event
+    // give one message. Requested on leaving "Fractionnement" and whenever another policy
+    // becomes current while the window is in front.
+    void requestFractionWarning();
+    std::function<void(const QString &message)> showWarning;
+
+    // The note shown in place of a policy for a client that has none yet.
+    QLabel *emptyClientNote() const { return m_emptyNote; }
+
     void setCommissionAlwaysVisible(bool visible);
     bool commissionAlwaysVisible() const { return m_commissionAlwaysVisible; }
     QLabel *commissionLabel() const { return m_commissionLabel; }
@@ -62,6 +74,7 @@ private:
     void build();
     void policyFieldChanged(const QString &field);
     void rename(const QString &oldNumber, const QString &typed);
+    void currentPolicyChanged();
 
     TDataModulePolices &m_module;
     controls::ClickToEditField *m_numberField = nullptr;
@@ -71,6 +84,9 @@ private:
     QWidget *m_commission = nullptr;
     QTimer m_commissionTimer;
     bool m_commissionAlwaysVisible = false;
+    bool m_warningPending = false;
+    qint64 m_lastPolicyRow = -1;
+    QLabel *m_emptyNote = nullptr;
 };
 
 }  // namespace policies::ui
