@@ -341,6 +341,17 @@ std::optional<ProductChoice> findProduct(const QList<ProductChoice> &products, c
     return std::nullopt;
 }
 
+QList<PollicitationChoice> pollicitationChoices(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT CODE, LIBELLE, VALEUR, CODE_CIE FROM codes_cab.POLLICITATION"
+                                         " WHERE CODE IS NOT NULL AND CODE <> '' ORDER BY CODE"));
+    QList<PollicitationChoice> choices;
+    while (q.next())
+        choices.append({q.value(0).toString(), q.value(1).toString(), q.value(3).toString(),
+                        Money::fromDouble(q.value(2).toDouble())});
+    return choices;
+}
+
 QString companyCodeTooLongMessage(const QString &code)
 {
     return QStringLiteral("Le code \"%1\" est trop long,\r\ncelui-ci doit faire 5 caractéres maximum").arg(code);

@@ -131,6 +131,14 @@ QList<ProductChoice> productsOf(store::Database &db, const QString &family, cons
 // The product of that list whose code (or, with byLabel, label) is `typed`, ignoring case.
 std::optional<ProductChoice> findProduct(const QList<ProductChoice> &products, const QString &typed, bool byLabel = false);
 
+// The pollicitation codes as the policy window's list offers them: code, label, value,
+// company, by code.
+struct PollicitationChoice {
+    QString code, label, company;
+    store::Money value;
+};
+QList<PollicitationChoice> pollicitationChoices(store::Database &db);
+
 // "Le code "ABCDEF" est trop long,\r\ncelui-ci doit faire 5 caractéres maximum"
 QString companyCodeTooLongMessage(const QString &code);
 constexpr int MaxCompanyCodeLength = 5;

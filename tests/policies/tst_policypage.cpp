@@ -20,6 +20,7 @@
 #include "support/TestFirm.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -81,7 +82,15 @@ private:
         return *static_cast<policies::ui::TMDIChildPolices *>(m_window->policiesChild());
     }
     store::Table &policy() { return m_window->policyModule()->polices(); }
-    QString shown(const QString &field) { return qobject_cast<QLineEdit *>(page().control(field))->text(); }
+    // The text a field's box shows: an entry box, or a list (family, company, product).
+    QString shown(const QString &field)
+    {
+        QWidget *control = page().control(field);
+        if (auto *list = qobject_cast<QComboBox *>(control))
+            return list->currentText();
+        auto *edit = qobject_cast<QLineEdit *>(control);
+        return edit ? edit->text() : QStringLiteral("(pas de champ %1)").arg(field);
+    }
     QVariant stored(const QString &number, const char *field)
     {
         return db().scalar(QStringLiteral("SELECT %1 FROM polices.POLICES WHERE NUM_POLICE = ?").arg(QLatin1String(field)),

@@ -133,6 +133,7 @@ controls::DbGrid *PolicyPages::addGrid(int page, store::Table *table, const QLis
         cols.append({c.first, c.second, 0});
     auto *grid = new controls::DbGrid(table, cols, parent);
     grid->setObjectName(QStringLiteral("Grille%1_%2").arg(page).arg(m_views[page].grids.size()));
+    grid->horizontalHeader()->setDefaultSectionSize(72);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->hide();
     m_views[page].grids.push_back(grid);

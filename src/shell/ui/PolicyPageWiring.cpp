@@ -6,7 +6,12 @@
 #include "firm/Session.h"
 #include "policies/DataModulePolices.h"
 #include "policies/ui/PolicyCommands.h"
+#include "policies/ui/PolicyDialogs.h"
+#include "policies/ui/PolicyPages.h"
 #include "policies/ui/PolicyPage.h"
+#include "receipts/ui/DepositDlg.h"
+#include "receipts/ui/ReceiptDlg.h"
+#include "receipts/ui/SettlementDlg.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -47,6 +52,39 @@ QString createPolicyFromClientWindow(TMainFormArdo &window, int clientNumber)
 
 void wirePolicyPages(TMainFormArdo &window)
 {
+    if (auto *page = policyPage(window)) {
+        store::Database &db = window.database();
+        QWidget *parent = &window;
+        policies::ui::PolicyPageCommands &c = page->pages()->commands;
+        c.newReceipt = [&db, parent](const QString &policy, bool withAmounts) {
+            return receipts::ui::newReceiptForPolicy(db, policy, withAmounts, parent);
+        };
+        c.openReceipt = [&db, parent](int n) { return receipts::ui::openReceipt(db, n, parent); };
+        c.deleteReceipt = [&db, parent](int n) { return receipts::ui::deleteReceiptCommand(db, n, parent); };
+        c.openHistoryReceipt = [&db, parent](int n) { return receipts::ui::openHistoryReceipt(db, n, parent); };
+        c.deleteHistoryReceipt = [&db, parent](int n) { return receipts::ui::deleteHistoryReceiptCommand(db, n, parent); };
+        c.newSettlement = [&db, parent](int client) { return receipts::ui::runSettlementDialog(db, client, parent); };
+        c.newDeposit = [&db, parent](int client, const QString &policy) {
+            return receipts::ui::newDepositDialog(db, client, policy, parent);
+        };
+        c.openDeposit = [&db, parent](int n) { return receipts::ui::openDepositDialog(db, n, parent); };
+        c.deleteDeposit = [&db, parent](int n) { return receipts::ui::deleteDepositWithQuestion(db, n, parent); };
+    }
+
+    // Beside the family default guarantees: the guarantee list with the families of each.
+    if (QAction *entry = window.action(QStringLiteral("familyGuaranteeList")); entry && !entry->property("wired").toBool()) {
+        entry->setProperty("wired", true);
+        entry->setEnabled(true);
+        QObject::connect(entry, &QAction::triggered, &window, [&window] {
+            try {
+                policies::ui::TGarFamProdDlg dialog(window.database(), &window);
+                dialog.exec();
+            } catch (const store::StoreError &e) {
+                controls::showErrorBox(e.text());
+            }
+        });
+    }
+
     TMDIChildClients *clients = window.clientsChild();
     if (clients && window.policyModule()) {
         QObject::connect(clients, &TMDIChildClients::newPolicyRequested, &window, [&window, clients] {
