@@ -118,6 +118,11 @@ void TDataModulePolices::installPolicyHooks(Table &t)
         if (before.isValid() && before.toString() != row.text(NumPolice))
             throw store::refusal(s("Le numéro d'une police se change par « Modification du numéro de police », qui "
                                    "le reporte dans toutes les tables où il figure."));
+        const QVariant client = m_db.scalar(QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE NUM_SERIE = ?"),
+                                            {row.value(QStringLiteral("NUM_SERIE"))});
+        if (client.isValid() && client.toInt() != row.integer(NumClient))
+            throw store::refusal(s("Une police change de client par « Migration de la police vers un autre client... » "
+                                   "(menu Outils), qui emporte son compte et ses quittances."));
     };
     t.beforeDelete = [](Table &) {
         requirePoliciesWrite();
@@ -224,6 +229,7 @@ bool TDataModulePolices::showPolicy(const QString &number, bool newPolicy)
     if (!m_polices->isOpen())
         m_polices->open();
     m_polices->checkBrowse();
+    leaveClientWithoutPolicy();
     // The policy may have been written by a routine since the cursor read its range.
     m_polices->refresh();
     if (!m_polices->locate(NumPolice, number.trimmed(), Table::CaseInsensitive))
@@ -233,13 +239,53 @@ bool TDataModulePolices::showPolicy(const QString &number, bool newPolicy)
     return true;
 }
 
+void TDataModulePolices::showClientWithoutPolicy(int clientNumber)
+{
+    m_newPolicySerial = -1;
+    if (!m_polices->isOpen())
+        m_polices->open();
+    m_polices->checkBrowse();
+    m_clientWithoutPolicy = clientNumber;
+    // The filter holds the client's own policies: whatever another workstation creates
+    // for that client shows here, nothing of another client ever does.
+    m_polices->setFilter(QStringLiteral("NUM_CLIENT = %1").arg(clientNumber));
+    m_polices->setFiltered(true);
+    m_polices->refresh();
+    m_polices->first();
+    m_policyClient->setLinkEnabled(false);
+    m_policyClient->setRange({clientNumber});
+    if (m_policyClient->isOpen())
+        m_policyClient->refresh();
+}
+
+void TDataModulePolices::leaveClientWithoutPolicy()
+{
+    if (m_clientWithoutPolicy == 0)
+        return;
+    m_clientWithoutPolicy = 0;
+    m_polices->setFiltered(false);
+    m_polices->setFilter({});
+    m_policyClient->cancelRange();
+    m_policyClient->setLinkEnabled(true);
+    if (m_polices->isOpen())
+        m_polices->refresh();
+    if (m_policyClient->isOpen())
+        m_policyClient->refresh();
+}
+
 void TDataModulePolices::followNewPolicyTotals(const QString &field)
 {
     static const QStringList terms{QStringLiteral("PRIME_TTC_FRA"), QStringLiteral("FRAIS_DOSSIER"),
                                    QStringLiteral("FRAIS_ECHEANCE"), QStringLiteral("MONTANT_POLLICITATION")};
     Table &p = *m_polices;
-    if (m_computingTotal || m_newPolicySerial < 0 || p.bookmark() != m_newPolicySerial || !isEditing(p)
-        || !terms.contains(field))
+    if (m_computingTotal || m_newPolicySerial < 0 || p.bookmark() != m_newPolicySerial || !isEditing(p))
+        return;
+    if (field == QLatin1String("DATE_EFFET")) {
+        // A new policy's first term is its effective date.
+        p.setValue(QStringLiteral("DERQUIT"), p.value(field));
+        return;
+    }
+    if (!terms.contains(field))
         return;
     m_computingTotal = true;
     const auto done = qScopeGuard([this] { m_computingTotal = false; });
@@ -323,6 +369,91 @@ void TDataModulePolices::changeFamily(const QString &family)
         throw;
     }
     refreshDetails();
+}
+
+void TDataModulePolices::familyPicked(const QString &formerFamily)
+{
+    requirePoliciesWrite();
+    Table &p = *m_polices;
+    requireCurrentPolicy(p);
+    p.checkBrowse();
+    const QString family = p.text(QStringLiteral("FAMILLE_PRODUIT")).trimmed();
+    if (family.compare(formerFamily.trimmed(), Qt::CaseInsensitive) == 0)
+        return;
+    try {
+        store::Transaction tx(m_db, {QStringLiteral("polices"), QStringLiteral("configuration"),
+                                     QStringLiteral("codes_cab"), QStringLiteral("evenements")});
+        if (amountOf(p, QStringLiteral("FRAIS_ECHEANCE")).isZero()) {
+            p.edit();
+            p.setValue(QStringLiteral("FRAIS_ECHEANCE"), familyReceiptFees(m_db, family).toDouble());
+            p.post();
+        }
+        applyFamilyDefaultGuarantees(m_db, p.text(NumPolice), family);
+        tx.commit();
+    } catch (...) {
+        p.cancel();
+        p.refresh();
+        refreshDetails();
+        throw;
+    }
+    refreshDetails();
+}
+
+void TDataModulePolices::applyTypedClientNumber()
+{
+    Table &p = *m_polices;
+    requireCurrentPolicy(p);
+    const QVariant stored = m_db.scalar(QStringLiteral("SELECT NUM_CLIENT FROM polices.POLICES WHERE NUM_SERIE = ?"),
+                                        {p.value(QStringLiteral("NUM_SERIE"))});
+    if (!stored.isValid())
+        return;
+    const int typed = p.integer(NumClient);
+    if (typed != stored.toInt()) {
+        const bool editing = isEditing(p);
+        if (editing)
+            p.setValue(NumClient, stored);
+        if (!clientIdentity(m_db, typed))
+            throw store::refusal(s("Numéro de client inexistant"));
+        throw store::refusal(s("La police appartient au client n° %1. Une police change de client par « Migration de "
+                               "la police vers un autre client... » (menu Outils), qui emporte son compte et ses "
+                               "quittances.")
+                                 .arg(stored.toInt()));
+    }
+    const std::optional<ClientIdentity> client = clientIdentity(m_db, typed);
+    if (!client)
+        return;
+    requirePoliciesWrite();
+    const bool wasEditing = isEditing(p);
+    if (!wasEditing)
+        p.edit();
+    try {
+        const auto orNull = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+        p.setValue(QStringLiteral("NOM"), orNull(client->nom));
+        p.setValue(QStringLiteral("PRENOM"), orNull(client->prenom));
+        p.setValue(QStringLiteral("NOM2"), orNull(client->nom2));
+        p.setValue(QStringLiteral("PRENOM2"), orNull(client->prenom2));
+        p.post();
+    } catch (...) {
+        if (!wasEditing)
+            p.cancel();
+        throw;
+    }
+}
+
+void TDataModulePolices::saveFieldNow(const QString &field, const QVariant &value)
+{
+    Table &p = *m_polices;
+    requireCurrentPolicy(p);
+    requirePoliciesWrite();
+    if (!isEditing(p))
+        p.edit();
+    p.setValue(field, value);
+    if (field.compare(QStringLiteral("FRACTION"), Qt::CaseInsensitive) == 0) {
+        const QVariant fraction = p.value(QStringLiteral("FRACTION"));
+        if (!fraction.isNull() && needsFractionWarning(fraction))
+            return;
+    }
+    p.post();
 }
 
 void TDataModulePolices::setPollicitationCode(const QString &code)

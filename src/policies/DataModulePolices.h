@@ -73,6 +73,14 @@ public:
     bool showPolicy(const QString &number, bool newPolicy = false);
     bool isNewPolicy() const { return m_newPolicySerial >= 0; }
 
+    // The policy window of a client that has no policy yet: the policy cursor holds only
+    // that client's policies (none, so every policy field is empty) and the client cursor
+    // stands on the client. It lasts until showPolicy() or leaveClientWithoutPolicy().
+    // clientWithoutPolicy() is that client's number, 0 outside that state.
+    void showClientWithoutPolicy(int clientNumber);
+    void leaveClientWithoutPolicy();
+    int clientWithoutPolicy() const { return m_clientWithoutPolicy; }
+
     // The premium relation of the field just left (PRIME_NETTE_AN, PRIME_NETTE_FRA,
     // PRIME_TTC_AN or PRIME_TTC_FRA) on the policy being edited: the other side of the
     // pair, when it is 0, takes the amount divided or multiplied by FRACTION (rounded to
@@ -86,6 +94,23 @@ public:
     // family's FRAIS_ECH. Refused for an unknown family. Nothing happens when the family
     // does not change.
     void changeFamily(const QString &family);
+
+    // The family of the current policy was just written by the code picker, changing from
+    // `formerFamily`: its default guarantees replace the policy's, and FRAIS_ECHEANCE, when
+    // 0, takes the family's fees; one transaction.
+    void familyPicked(const QString &formerFamily);
+
+    // "N° Client" was left: the number in the policy's buffer must be the client the
+    // policy belongs to (its names NOM, PRENOM, NOM2, PRENOM2 are then read again from
+    // the client, and the policy posted). Any other number is put back and refused: with
+    // "Numéro de client inexistant" when no live client has it, otherwise with the way to
+    // move a policy (the migration), which carries its account and receipts.
+    void applyTypedClientNumber();
+
+    // A field saved as it is typed (MRQ_BIEN, RISQUE, FRACTION; COMPAGNIE and SITUATION
+    // when chosen in their list): written and the policy posted at once. A FRACTION that
+    // may not be stored is kept in the buffer, unposted, for the warning on leaving.
+    void saveFieldNow(const QString &field, const QVariant &value);
 
     // The pollicitation code of the current policy: MONTANT_POLLICITATION takes the code's
     // VALEUR, and the policy is posted. An empty code empties both. Refused for a code
@@ -120,6 +145,7 @@ private:
     TablePtr m_pollicitations;
     qint64 m_newPolicySerial = -1;
     bool m_computingTotal = false;
+    int m_clientWithoutPolicy = 0;
 };
 
 }  // namespace policies

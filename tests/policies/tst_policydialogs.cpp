@@ -256,7 +256,7 @@ void TestPolicyDialogs::defaultGuaranteesFollowTheTicks()
     sql(db, QStringLiteral("INSERT INTO codes_cab.FAMILLE_PRODUITS (CODE, LIBELLE) VALUES ('HAB', 'Habitation'),"
                            " ('AUTO', 'Automobile')"));
     sql(db, QStringLiteral("INSERT INTO configuration.GAR_DEF_FAM_PROD (FAM_PROD, CODE_GAR) VALUES ('HAB', 'DDE')"));
-    policies::ui::TGarFamProdDlg dialog(db);
+    policies::ui::TGarDefFamProdDlg dialog(db);
     dialog.show();
     QCOMPARE(dialog.families()->count(), 2);
     QCOMPARE(dialog.families()->item(0)->text(), QStringLiteral("Automobile (AUTO)"));

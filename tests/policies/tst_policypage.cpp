@@ -9,7 +9,9 @@
 #include "clients/ui/ClientPage.h"
 #include "controls/ClickToEditField.h"
 #include "firm/Session.h"
+#include "clients/RoutinesClients.h"
 #include "policies/DataModulePolices.h"
+#include "policies/RoutinesPolices.h"
 #include "policies/ui/PolicyPage.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Table.h"
@@ -18,8 +20,10 @@
 #include "support/TestFirm.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -78,7 +82,15 @@ private:
         return *static_cast<policies::ui::TMDIChildPolices *>(m_window->policiesChild());
     }
     store::Table &policy() { return m_window->policyModule()->polices(); }
-    QString shown(const QString &field) { return qobject_cast<QLineEdit *>(page().control(field))->text(); }
+    // The text a field's box shows: an entry box, or a list (family, company, product).
+    QString shown(const QString &field)
+    {
+        QWidget *control = page().control(field);
+        if (auto *list = qobject_cast<QComboBox *>(control))
+            return list->currentText();
+        auto *edit = qobject_cast<QLineEdit *>(control);
+        return edit ? edit->text() : QStringLiteral("(pas de champ %1)").arg(field);
+    }
     QVariant stored(const QString &number, const char *field)
     {
         return db().scalar(QStringLiteral("SELECT %1 FROM polices.POLICES WHERE NUM_POLICE = ?").arg(QLatin1String(field)),
@@ -186,12 +198,110 @@ private Q_SLOTS:
         QCOMPARE(m_clients->clients().integer(QStringLiteral("NUM_CLIENT")), 2);
     }
 
-    void aClientWithoutPolicyLeavesThePolicyWhereItWas()
+    // Never another client's policy: the window is that client's, empty, until its first
+    // policy is made.
+    void aClientWithoutPolicyGetsAnEmptyPolicyWindowOfItsOwn()
     {
         showPoliciesOf(1);
         window().action(QStringLiteral("ButtonClients"))->trigger();
         showPoliciesOf(3);
+        QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QString());
+        QCOMPARE(shown(QStringLiteral("RISQUE")), QString());
+        QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("ARNAUD"));
+        QVERIFY(page().emptyClientNote()->isVisible());
+        QVERIFY(page().emptyClientNote()->text().contains(QStringLiteral("n° 3")));
+        // The navigator stays within the client: nothing of another client comes.
+        window().action(QStringLiteral("NavNext"))->trigger();
+        QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QString());
+
+        // A policy shown by number leaves the empty window.
+        window().showPolicy(QStringLiteral("AN00002"));
+        QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00002"));
+        QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("LEROY"));
+        QVERIFY(!page().emptyClientNote()->isVisible());
+    }
+
+    // The first policy of a client, from the policy window ("Insérer") or from the client
+    // window's policies page: made for that client with the client's address, shown as a
+    // new policy, and its empty fraction is said at once.
+    void aClientsFirstPolicyIsMadeFromTheScreen_data()
+    {
+        QTest::addColumn<bool>("fromClientWindow");
+        QTest::newRow("Insérer in the empty policy window") << false;
+        QTest::newRow("+ of the client window's policies page") << true;
+    }
+    void aClientsFirstPolicyIsMadeFromTheScreen()
+    {
+        QFETCH(bool, fromClientWindow);
+        QVERIFY(m_clients->clients().locate(QStringLiteral("NUM_CLIENT"), 3));
+        if (fromClientWindow) {
+            ModalAnswers answers({type(QStringLiteral("PREM-3")), press(QStringLiteral("OK"))});
+            Q_EMIT window().clientsChild()->newPolicyRequested();
+            QTRY_VERIFY(answers.allAnswered());
+            QCOMPARE(answers.messages.last(), policies::incorrectFractionMessage());
+        } else {
+            showPoliciesOf(3);
+            ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("PREM-3")),
+                                  press(QStringLiteral("OK"))});
+            window().action(QStringLiteral("ButtonInserer"))->trigger();
+            QTRY_VERIFY(answers.allAnswered());
+            QCOMPARE(answers.messages.value(0), QStringLiteral("Êtes-vous sûr de vouloir créer une nouvelle police ?"));
+            QCOMPARE(answers.messages.last(), policies::incorrectFractionMessage());
+        }
+        QCOMPARE(firm::session().activeMode, firm::ActiveMode::Policies);
+        QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("PREM-3"));
+        QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("ARNAUD"));
+        QVERIFY(!page().emptyClientNote()->isVisible());
+        QVERIFY(window().policyModule()->isNewPolicy());
+        QCOMPARE(stored(QStringLiteral("PREM-3"), "NUM_CLIENT").toInt(), 3);
+        QCOMPARE(stored(QStringLiteral("PREM-3"), "NUM_COMPTE").toString(), QStringLiteral("41100003"));
+        QCOMPARE(stored(QStringLiteral("PREM-3"), "ADR_CONTRACTAN").toString(), QStringLiteral("3 PLACE NEUVE"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES")).toInt(), 4);
+    }
+
+    // A firm that has never had a policy: its first client, then that client's first policy.
+    void anEmptyFirmMakesItsFirstPolicyFromTheScreen()
+    {
+        cleanup();
+        m_firm = std::make_unique<TestFirm>();
+        open();
+        const int client = clients::CreateClient(db(), QStringLiteral("NOUVEAU"), 1);
+        m_clients->clients().refresh();
+        showPoliciesOf(client);
+        QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QString());
+        QCOMPARE(shown(QStringLiteral("CLIENT_NOM")), QStringLiteral("NOUVEAU"));
+        ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("AN00001")), press(QStringLiteral("OK"))});
+        window().action(QStringLiteral("ButtonInserer"))->trigger();
+        QTRY_VERIFY(answers.allAnswered());
         QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00001"));
+        QCOMPARE(stored(QStringLiteral("AN00001"), "NUM_CLIENT").toInt(), client);
+        QCOMPARE(stored(QStringLiteral("AN00001"), "NOM").toString(), QStringLiteral("NOUVEAU"));
+    }
+
+    // In a firm without any client there is nobody to make a policy for: it is said, and
+    // nothing is written.
+    void noClientMeansNoPolicy()
+    {
+        cleanup();
+        m_firm = std::make_unique<TestFirm>();
+        open();
+        QVERIFY(window().changeMode(firm::ActiveMode::Policies));
+        ModalAnswers answers({press(QStringLiteral("OK"))});
+        window().action(QStringLiteral("ButtonInserer"))->trigger();
+        QTRY_VERIFY(answers.allAnswered());
+        QVERIFY(answers.messages.value(0).startsWith(QStringLiteral("Aucun client n'est sélectionné")));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES")).toInt(), 0);
+    }
+
+    void aPolicyWithAnIncorrectFractionIsSaidWhenItComesInFront()
+    {
+        db().exec(QStringLiteral("UPDATE polices.POLICES SET FRACTION = NULL WHERE NUM_POLICE = 'AN00003'"));
+        showPoliciesOf(2);   // AN00002, fraction 12: nothing said
+        ModalAnswers answers({press(QStringLiteral("OK"))});
+        window().action(QStringLiteral("NavLast"))->trigger();
+        QTRY_VERIFY(answers.allAnswered());
+        QCOMPARE(answers.messages, QStringList{policies::incorrectFractionMessage()});
+        QCOMPARE(shown(QStringLiteral("NUM_POLICE")), QStringLiteral("AN00003"));
     }
 
     void insertMakesAPolicyOfTheCurrentPolicysClient()
@@ -199,9 +309,12 @@ private Q_SLOTS:
         showPoliciesOf(2);
         QVERIFY(window().action(QStringLiteral("ButtonInserer"))->isEnabled());
         QString proposal;
-        ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("NV-100"), &proposal)});
+        ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("NV-100"), &proposal),
+                              press(QStringLiteral("OK"))});
         window().action(QStringLiteral("ButtonInserer"))->trigger();
-        QVERIFY(answers.allAnswered());
+        QTRY_VERIFY(answers.allAnswered());
+        // A new policy has no fraction yet: that is said once it is shown.
+        QCOMPARE(answers.messages.last(), policies::incorrectFractionMessage());
         QCOMPARE(answers.messages.value(0), QStringLiteral("Êtes-vous sûr de vouloir créer une nouvelle police ?"));
         QCOMPARE(answers.titles.value(1), QStringLiteral("Nouvelle Police"));
         // The counter passes over the numbers in use.

@@ -33,7 +33,7 @@ QString itemText(const QString &label, const QString &code)
 
 }  // namespace
 
-TGarFamProdDlg::TGarFamProdDlg(store::Database &db, QWidget *parent)
+TGarDefFamProdDlg::TGarDefFamProdDlg(store::Database &db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("GarDefFamProdDlg"));
@@ -85,14 +85,14 @@ TGarFamProdDlg::TGarFamProdDlg(store::Database &db, QWidget *parent)
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_families, &QListWidget::currentRowChanged, this, [this] { showFamily(); });
-    connect(m_guarantees, &QListWidget::itemChanged, this, &TGarFamProdDlg::guaranteeToggled);
+    connect(m_guarantees, &QListWidget::itemChanged, this, &TGarDefFamProdDlg::guaranteeToggled);
     if (m_families->count() > 0)
         m_families->setCurrentRow(0);
     else
         showFamily();
 }
 
-int TGarFamProdDlg::exec()
+int TGarDefFamProdDlg::exec()
 {
     if (refusedToUser()) {
         setResult(Rejected);
@@ -101,13 +101,13 @@ int TGarFamProdDlg::exec()
     return QDialog::exec();
 }
 
-QString TGarFamProdDlg::currentFamily() const
+QString TGarDefFamProdDlg::currentFamily() const
 {
     const QListWidgetItem *item = m_families->currentItem();
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
-QListWidgetItem *TGarFamProdDlg::guaranteeItem(const QString &code) const
+QListWidgetItem *TGarDefFamProdDlg::guaranteeItem(const QString &code) const
 {
     for (int i = 0; i < m_guarantees->count(); ++i)
         if (store::equalsFrench(m_guarantees->item(i)->data(Qt::UserRole).toString(), code))
@@ -115,7 +115,7 @@ QListWidgetItem *TGarFamProdDlg::guaranteeItem(const QString &code) const
     return nullptr;
 }
 
-void TGarFamProdDlg::showFamily()
+void TGarDefFamProdDlg::showFamily()
 {
     const QString family = currentFamily();
     const QStringList defaults = family.isEmpty() ? QStringList() : familyDefaultGuarantees(m_db, family);
@@ -133,7 +133,7 @@ void TGarFamProdDlg::showFamily()
                                         : QStringLiteral("Ordre : ") + defaults.join(QStringLiteral(", ")));
 }
 
-void TGarFamProdDlg::guaranteeToggled(QListWidgetItem *item)
+void TGarDefFamProdDlg::guaranteeToggled(QListWidgetItem *item)
 {
     if (m_loading || !item)
         return;
@@ -154,7 +154,7 @@ bool showFamilyDefaultGuarantees(store::Database &db, QWidget *parent)
 {
     if (refusedToUser())
         return false;
-    TGarFamProdDlg dialog(db, parent);
+    TGarDefFamProdDlg dialog(db, parent);
     dialog.exec();
     return true;
 }

@@ -21,12 +21,12 @@ namespace policies::ui {
 // the family's list, which a new policy of the family receives, is shown under it
 // ("LabelOrdre"). "OK" closes. The list is the administrator's: the dialog refuses to
 // open for anybody else.
-class TGarFamProdDlg : public QDialog
+class TGarDefFamProdDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TGarFamProdDlg(store::Database &db, QWidget *parent = nullptr);
+    explicit TGarDefFamProdDlg(store::Database &db, QWidget *parent = nullptr);
 
     int exec() override;
 

@@ -62,17 +62,22 @@ QString askNewPolicyNumber(store::Database &db, QWidget *parent, const QString &
 }
 
 QString createPolicyCommand(store::Database &db, CreationOrigin origin, int clientNumber, const QString &currentPolicy,
-                            TDataModulePolices *module, QWidget *parent)
+                            TDataModulePolices *module, QWidget *parent, bool alreadyConfirmed)
 {
     try {
         requirePoliciesWrite();
-        const bool fromClient = origin == CreationOrigin::ClientScreen;
+        const bool fromClient = origin == CreationOrigin::ClientScreen || currentPolicy.trimmed().isEmpty();
         const int client = fromClient ? clientNumber : clientOfPolicy(db, currentPolicy);
+        if (client <= 0 || !clientIdentity(db, client)) {
+            showError(QStringLiteral("Aucun client n'est sélectionné : créez d'abord le client, puis sa police."));
+            return {};
+        }
         const bool sure =
-            origin == CreationOrigin::Toolbar
+            alreadyConfirmed
+            || (origin == CreationOrigin::Toolbar
                 ? askYesNo(QStringLiteral("Êtes-vous sûr de vouloir créer une nouvelle police ?"), NeoDlgType::Warning)
                 : askYesNo(QStringLiteral("Etes-vous sûr de vouloir créer une nouvelle police pour ce client ?"),
-                           NeoDlgType::Confirmation);
+                           NeoDlgType::Confirmation));
         if (!sure)
             return {};
         const QString number = askNewPolicyNumber(db, parent);

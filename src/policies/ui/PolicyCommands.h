@@ -35,9 +35,13 @@ enum class CreationOrigin {
 // `currentPolicy` (the two others). Returns the new number, empty when nothing was
 // created. With a module, the new policy becomes its current policy with the
 // new-policy flag set.
+//
+// From the toolbar with no current policy (the window of a client that has none yet),
+// the policy is made for `clientNumber` with the client's address. `alreadyConfirmed`
+// skips the first question (the client window asked it).
 QString createPolicyCommand(store::Database &db, CreationOrigin origin, int clientNumber,
                             const QString &currentPolicy, TDataModulePolices *module = nullptr,
-                            QWidget *parent = nullptr);
+                            QWidget *parent = nullptr, bool alreadyConfirmed = false);
 
 // The number box of a creation alone (also for the archive manager when a restored
 // policy's number is taken): empty when cancelled or when no number could be proposed

@@ -5,7 +5,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace controls {
 class ClickToEditField;
@@ -14,12 +19,28 @@ class ClickToEditField;
 namespace policies {
 class TDataModulePolices;
 }
+namespace reference {
+class CodePickerDlg;
+}
 
 namespace policies::ui {
 
+class PolicyPages;
+
 // The policy window ("Polices", the policy mode): the upper part of the current policy of
-// the policy file's cursor, bound to its fields, with the policy's client beside it. The
-// area of the policy's pages below stays empty for now.
+// the policy file's cursor, bound to its fields, with the policy's client beside it, and
+// under it the policy's pages (PolicyPages).
+//
+// "N° Client" may only name the policy's own client (leaving it reads the client's names
+// again); a policy goes to another client by the migration. "Famille", "Compagnie" and
+// the product's code and label are lists: the companies offered are those with a product
+// of the family, the products those of the family at the company. Choosing a family
+// replaces the guarantees by the family's defaults; a family or company typed that is not
+// in its table is refused and its picker opens (a click on the caption opens it too); a
+// product typed that is not among the offered ones is kept and marked "hors table".
+// "Marque/Bien", "Risque" and "Fractionnement" are saved as they are typed, the caret
+// staying where it is. "Fractionnement" takes digits only, "Encaissement" and
+// "Prélèvmt" only O or N.
 //
 // What is typed is written to the policy when the control is left, and posted when the
 // window moves to another policy or is left. Leaving "Prime Nette An.", "Prime Nette
@@ -49,6 +70,40 @@ public:
     QWidget *control(const QString &field) const;
     controls::ClickToEditField *numberField() const { return m_numberField; }
     QWidget *lowerArea() const { return m_lower; }
+    PolicyPages *pages() const { return m_pages; }
+    QComboBox *familyBox() const { return m_family; }
+    QComboBox *companyBox() const { return m_company; }
+    QComboBox *productCodeBox() const { return m_productCode; }
+    QComboBox *productLabelBox() const { return m_productLabel; }
+    QComboBox *pollicitationBox() const { return m_pollicitation; }
+    QLabel *outOfTableMark() const { return m_outOfTable; }   // "hors table"
+    QPushButton *bonusPlusButton() const { return m_bonusPlus; }
+    QPushButton *bonusHistoryButton() const { return m_bonusHistory; }
+    QPushButton *indexButton() const { return m_indexButton; }
+    QPushButton *holderButton() const { return m_holderButton; }
+    reference::CodePickerDlg *picker();
+
+    // What leaving or choosing in the lists does (also what the tests drive).
+    void familyChosen(const QString &typed);
+    void companyChosen(const QString &typed, bool fromList);
+    void productChosen(const QString &typed, bool byLabel, bool fromList);
+    void openFamilyPicker();
+    void openCompanyPicker();
+    void openProductPicker();
+    void openNewBonus();
+    void openBonusHistory();
+    void openIndexDialog();
+    void openHolderDialog();
+
+    // The fraction warning ("ATTENTION!!! Le fractionnement est INCORRECT ...") for the
+    // current policy, told once the current event is over; several requests in one event
+    // give one message. Requested on leaving "Fractionnement" and whenever another policy
+    // becomes current while the window is in front.
+    void requestFractionWarning();
+    std::function<void(const QString &message)> showWarning;
+
+    // The note shown in place of a policy for a client that has none yet.
+    QLabel *emptyClientNote() const { return m_emptyNote; }
 
     void setCommissionAlwaysVisible(bool visible);
     bool commissionAlwaysVisible() const { return m_commissionAlwaysVisible; }
@@ -62,6 +117,12 @@ private:
     void build();
     void policyFieldChanged(const QString &field);
     void rename(const QString &oldNumber, const QString &typed);
+    void currentPolicyChanged();
+    void showLists();
+    void saveAsTyped(QLineEdit *edit, const QString &field);
+    void clientNumberLeft();
+    bool mayWrite() const;
+    QString policyText(const QString &field) const;
 
     TDataModulePolices &m_module;
     controls::ClickToEditField *m_numberField = nullptr;
@@ -71,6 +132,27 @@ private:
     QWidget *m_commission = nullptr;
     QTimer m_commissionTimer;
     bool m_commissionAlwaysVisible = false;
+    bool m_warningPending = false;
+    qint64 m_lastPolicyRow = -1;
+    QLabel *m_emptyNote = nullptr;
+    PolicyPages *m_pages = nullptr;
+    QComboBox *m_family = nullptr;
+    QComboBox *m_company = nullptr;
+    QComboBox *m_productCode = nullptr;
+    QComboBox *m_productLabel = nullptr;
+    QComboBox *m_pollicitation = nullptr;
+    QLabel *m_outOfTable = nullptr;
+    QLabel *m_familyCaption = nullptr;
+    QLabel *m_companyCaption = nullptr;
+    QLabel *m_productCaption = nullptr;
+    QPushButton *m_bonusPlus = nullptr;
+    QPushButton *m_bonusHistory = nullptr;
+    QPushButton *m_indexButton = nullptr;
+    QPushButton *m_holderButton = nullptr;
+    QList<QWidget *> m_bonusFields;
+    reference::CodePickerDlg *m_picker = nullptr;
+    QString m_familyOnEntry;
+    bool m_showing = false;
 };
 
 }  // namespace policies::ui

@@ -25,6 +25,7 @@
 #include "shell/ui/ClientPageWiring.h"
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
+#include "shell/ui/PolicyPageWiring.h"
 #include "store/Database.h"
 #include "store/Table.h"
 
@@ -525,6 +526,7 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
         m_policyModule = std::move(policyModule);
         m_policiesChild = new policies::ui::TMDIChildPolices(*m_policyModule, m_pages);
         addChild(m_policiesChild);
+        wirePolicyPages(*this);
         showCommission(firm::readUserOptions(m_db, firm::session().currentUser.userNumber));
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
@@ -613,20 +615,27 @@ void TMainFormArdo::enterClientMode()
     }
 }
 
-// The policy window opens on the client window's client's policy, when it has one.
+// The policy window opens on the client window's client's policy; for a client without
+// policy, on an empty policy window of that client (never on another client's policy).
 void TMainFormArdo::enterPolicyMode()
 {
     if (!m_policyModule)
         return;
     try {
         QString number;
+        int clientWithoutPolicy = 0;
         store::Table &clientPolicies = m_policyModule->clientPolicies();
-        if (m_activeChild == m_clientsChild && clientPolicies.isOpen() && clientPolicies.master() != &m_policyModule->polices()
-            && !clientPolicies.isEmpty())
-            number = clientPolicies.text(QStringLiteral("NUM_POLICE"));
+        if (m_activeChild == m_clientsChild && clientPolicies.isOpen() && clientPolicies.master() != &m_policyModule->polices()) {
+            if (!clientPolicies.isEmpty())
+                number = clientPolicies.text(QStringLiteral("NUM_POLICE"));
+            else if (store::Table &clients = m_clientModule->clients(); clients.isOpen() && !clients.isEmpty())
+                clientWithoutPolicy = clients.integer(QStringLiteral("NUM_CLIENT"));
+        }
         m_policyModule->followPolicyClient();
         if (!number.isEmpty())
             m_policyModule->showPolicy(number);
+        else if (clientWithoutPolicy > 0)
+            m_policyModule->showClientWithoutPolicy(clientWithoutPolicy);
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }
@@ -881,9 +890,10 @@ void TMainFormArdo::insertRecord()
             QMessageBox::critical(this, kTitle, e.text());
             return;
         }
-        // The command asks, creates, and makes the new policy current with its flag set.
-        policies::ui::createPolicyCommand(m_db, policies::ui::CreationOrigin::Toolbar, 0, current,
-                                          m_policyModule.get(), this);
+        // The command asks, creates, and makes the new policy current with its flag set
+        // (for a client without policy yet: the client of the empty window).
+        policies::ui::createPolicyCommand(m_db, policies::ui::CreationOrigin::Toolbar,
+                                          m_policyModule->clientWithoutPolicy(), current, m_policyModule.get(), this);
         return;
     }
     if (!m_activeChild || m_activeChild != m_clientsChild || !m_clientModule)
@@ -939,8 +949,7 @@ void TMainFormArdo::showPolicy(const QString &policyNumber)
 {
     if (!m_policyModule || !changeMode(firm::ActiveMode::Policies))
         return;
-    store::Table &policies = m_policyModule->polices();
-    if (!policies.locate(QStringLiteral("NUM_POLICE"), policyNumber))
+    if (!m_policyModule->showPolicy(policyNumber))
         QMessageBox::information(this, kTitle, QStringLiteral("Police %1 non trouvée.").arg(policyNumber));
 }
 

@@ -79,6 +79,7 @@ const std::vector<MenuEntry> kMainMenu = {
     {E::Action, "ListesEtCodes", "clientTitles", "Titres possibles des clients..."},
     {E::Action, "ListesEtCodes", "policyLabels", "Labels Polices/Ecran +..."},
     {E::Action, "ListesEtCodes", "familyDefaultGuarantees", "Garanties par défaut des familles de produits..."},
+    {E::Action, "ListesEtCodes", "familyGuaranteeList", "Garanties des familles de produits..."},
     {E::Action, "ListesEtCodes", "pollicitations", "Liste des Pollicitations..."},
     {E::Action, "ListesEtCodes", "productFamilies", "Liste des Familles de produits..."},
     {E::Action, "ListesEtCodes", "companies", "Liste des Compagnies..."},
