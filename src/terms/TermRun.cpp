@@ -196,16 +196,14 @@ double riseOf(Money premium, Money previousPremium)
     return std::round(rise * 10000.0) / 10000.0;
 }
 
-std::optional<TermLine> readLine(Database &db, const RunMonth &month, int id)
+namespace {
+
+const char *const lineSelect = "SELECT NUM_SERIE, NUM_POLICE, CODE_CIE, COMPAGNIE, NOM, PRENOM, NUM_COMPTE, PRIME_NETTE,"
+                               " PRIME_TTC, ANC_PRIME_TTC, COMMISSION, NETCIE, POURCEN_AUGM, BONUS, INDIC, S, VALIDE,"
+                               " COMMENTAIRES, ASSUR_AU FROM ";
+
+TermLine lineOf(const QSqlQuery &q)
 {
-    openRun(db, month);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_SERIE, NUM_POLICE, CODE_CIE, COMPAGNIE, NOM, PRENOM, NUM_COMPTE,"
-                                         " PRIME_NETTE, PRIME_TTC, ANC_PRIME_TTC, COMMISSION, NETCIE, POURCEN_AUGM, BONUS,"
-                                         " INDIC, S, VALIDE, COMMENTAIRES, ASSUR_AU FROM %1 WHERE NUM_SERIE = ?")
-                              .arg(month.table("QUITERM")),
-                          {id});
-    if (!q.next())
-        return std::nullopt;
     TermLine l;
     l.id = q.value(0).toInt();
     l.policy = q.value(1).toString();
@@ -227,6 +225,50 @@ std::optional<TermLine> readLine(Database &db, const RunMonth &month, int id)
     l.comment = q.value(17).toString();
     l.termDate = store::dateFromStorage(q.value(18));
     return l;
+}
+
+}  // namespace
+
+std::optional<TermLine> readLine(Database &db, const RunMonth &month, int id)
+{
+    openRun(db, month);
+    QSqlQuery q = db.exec(QLatin1String(lineSelect) + month.table("QUITERM") + QStringLiteral(" WHERE NUM_SERIE = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return lineOf(q);
+}
+
+QList<TermLine> pendingLines(Database &db, const RunMonth &month, GridOrder order)
+{
+    openRun(db, month);
+    QString by;
+    switch (order) {
+    case GridOrder::Policy: by = QStringLiteral("NUM_POLICE"); break;
+    case GridOrder::CompanyName: by = QStringLiteral("CODE_CIE, NOM"); break;
+    case GridOrder::Account: by = QStringLiteral("NUM_COMPTE"); break;
+    case GridOrder::Name: by = QStringLiteral("NOM"); break;
+    case GridOrder::Rise: by = QStringLiteral("POURCEN_AUGM"); break;
+    }
+    QList<TermLine> lines;
+    QSqlQuery q = db.exec(QLatin1String(lineSelect) + month.table("QUITERM")
+                          + QStringLiteral(" WHERE COALESCE(VALIDE, 0) = 0 ORDER BY %1, NUM_SERIE").arg(by));
+    while (q.next())
+        lines << lineOf(q);
+    return lines;
+}
+
+QList<TermLine> journalLines(Database &db, const RunMonth &month, bool takenWithWarning)
+{
+    openRun(db, month);
+    QList<TermLine> lines;
+    QSqlQuery q = db.exec(QLatin1String(lineSelect)
+                          + (takenWithWarning ? month.table("QUITERM")
+                                                    + QStringLiteral(" WHERE TRIM(COALESCE(COMMENTAIRES, '')) <> ''")
+                                              : month.table("ERREURS"))
+                          + QStringLiteral(" ORDER BY CODE_CIE, NUM_POLICE"));
+    while (q.next())
+        lines << lineOf(q);
+    return lines;
 }
 
 void saveLine(Database &db, const RunMonth &month, int id, const LineEdit &edit)
@@ -282,6 +324,22 @@ AdditionVerdict checkAddition(Database &db, const RunMonth &month, const QString
     const std::optional<PolicySource> p = readPolicySource(db, policy, month);
     if (!p)
         return v;
+    QSqlQuery info = db.exec(QStringLiteral("SELECT FAMILLE_PRODUIT, COMPAGNIE, MRQ_BIEN, RISQUE, SITUATION, FRACTION,"
+                                            " DATE_EFFET, PRIME_TTC_AN FROM polices.POLICES WHERE NUM_POLICE = ? COLLATE FR"),
+                             {p->number});
+    if (info.next()) {
+        const char *const labels[] = {"Famille", "Compagnie", "Marque / bien", "Risque", "Situation", "Fractionnement",
+                                      "Date d'effet", "Prime annuelle"};
+        for (int i = 0; i < 8; ++i) {
+            QString value = info.value(i).toString().trimmed();
+            if (i == 6)
+                value = store::dateFromStorage(info.value(i)).toString(QStringLiteral("dd/MM/yyyy"));
+            else if (i == 7)
+                value = receipts::moneyOf(info.value(i)).toString();
+            v.details.append({QString::fromUtf8(labels[i]), value});
+        }
+    }
+    info.finish();
     QSqlQuery existing = db.exec(QStringLiteral("SELECT NUM_SERIE, VALIDE FROM %1 WHERE NUM_POLICE = ? COLLATE FR")
                                      .arg(month.table("QUITERM")),
                                  {p->number});

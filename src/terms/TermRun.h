@@ -154,6 +154,14 @@ struct TermLine {
 };
 std::optional<TermLine> readLine(store::Database &db, const RunMonth &month, int id);
 
+// The orders of the grid's sort buttons.
+enum class GridOrder { Policy, CompanyName, Account, Name, Rise };
+// The lines still to validate, in that order.
+QList<TermLine> pendingLines(store::Database &db, const RunMonth &month, GridOrder order);
+// The error journal's lines (ERREURS), or the lines taken whose next-term date was wrong,
+// by company and policy.
+QList<TermLine> journalLines(store::Database &db, const RunMonth &month, bool takenWithWarning);
+
 // NETCIE = PRIME_TTC - COMMISSION; POURCEN_AUGM = rise of PRIME_TTC over ANC_PRIME_TTC in
 // percent, 0 when ANC_PRIME_TTC is 0.
 store::Money companyNetOf(store::Money premium, store::Money commission);
@@ -184,8 +192,8 @@ struct AdditionVerdict {
     bool canValidate = false; // "Valider" enabled
     int existingLine = 0;     // the policy's line when it has one (validated or not)
     bool existingValidated = false;
+    QList<QPair<QString, QString>> details;   // what the dialog shows of the policy
 };
-// `chosenCompanies`: the companies of the run (those having lines).
 AdditionVerdict checkAddition(store::Database &db, const RunMonth &month, const QString &policy);
 // Adds the policy's line as the selection fills it; returns its id, or the id of the
 // line it already has. Refused for an unknown policy.

@@ -24,6 +24,7 @@
 #include "reference/ui/ListDialogs.h"
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
+#include "shell/ui/TermWiring.h"
 #include "store/Database.h"
 #include "store/Table.h"
 
@@ -159,6 +160,7 @@ void TMainFormArdo::connectCommands()
     command("salesJournal", [this] { ledger::ui::openJournal(m_db, ledger::JournalKind::Sales, this); });
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
+    connectTermCommands(*this);
     connect(action(QStringLiteral("migratePolicy")), &QAction::triggered, this, &TMainFormArdo::migratePolicy);
     // The migration acts on the policy in front, for a user who may write policies.
     connect(menu(QStringLiteral("Outils")), &QMenu::aboutToShow, this, &TMainFormArdo::updateToolBar);
