@@ -50,7 +50,12 @@ const char *usageText =
     "  ardo-admin settle DOSSIER --client N --amount A --means M --journal J [--date D]\n"
     "                    [--paid R1,R2,...] [--share R3,...] [--deposits D1,...]\n"
     "                    [--excess acompte|profit] [--accept-loss]\n"
-    "                                            enregistre un règlement comme l'écran des règlements\n";
+    "                                            enregistre un règlement comme l'écran des règlements\n"
+    "  ardo-admin term DOSSIER prepare --month MM/AAAA [--companies C1,C2] [--reinit]\n"
+    "                                            prépare (ou enrichit, ou avec --reinit remplace) le quittancement terme\n"
+    "  ardo-admin term DOSSIER validate --month MM/AAAA [--companies C1,C2] [--all]\n"
+    "                    [--not-entrusted maj|maj-h|ignorer]\n"
+    "                                            émet les quittances des lignes cochées (toutes avec --all)\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

@@ -95,6 +95,8 @@ int run(const QStringList &arguments)
             return runSettle(rest);
         if (verb == QLatin1String("copy"))
             return runCopy(rest);
+        if (verb == QLatin1String("term"))
+            return runTerm(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

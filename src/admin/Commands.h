@@ -17,5 +17,6 @@ int runReport(const QStringList &arguments);    // ReportCommand.cpp
 int runReceipt(const QStringList &arguments);   // ReceiptCommand.cpp
 int runSettle(const QStringList &arguments);    // SettleCommand.cpp
 int runCopy(const QStringList &arguments);      // CopyCommand.cpp
+int runTerm(const QStringList &arguments);      // TermCommand.cpp
 
 }  // namespace admin

@@ -4,6 +4,7 @@
 #include "ledger/JournalReport.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
+#include "terms/TermReports.h"
 
 namespace printing {
 
@@ -13,6 +14,7 @@ const ReportRegistry &reportRegistry()
         ReportRegistry r;
         ledger::registerJournalReport(r);
         policies::registerNoReceiptReport(r);
+        terms::registerTermReports(r);
         return r;
     }();
     return registry;

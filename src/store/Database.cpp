@@ -517,6 +517,23 @@ void Database::attach(const QString &name, bool create)
     trace(QStringLiteral("Connexion de la base : ") + alias);
 }
 
+void Database::detach(const QString &name)
+{
+    const QString alias = name.toLower();
+    if (!m_attached.contains(alias))
+        return;
+    if (m_transactionDepth > 0)
+        throw StoreError(StoreError::Usage, QStringLiteral("Base %1 fermée pendant une transaction.").arg(alias));
+    m_statements.clear();   // kept statements may name it
+    finalizeRawStatements();
+    if (!isServer()) {
+        QSqlQuery q(connection());
+        if (!q.exec(QStringLiteral("DETACH DATABASE \"%1\"").arg(alias)))
+            throw engineError(q.lastError(), false);
+    }
+    m_attached.removeAll(alias);
+}
+
 void Database::detachOne(const QStringList &keep)
 {
     m_statements.clear();   // kept statements may name the database to detach

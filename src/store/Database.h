@@ -81,6 +81,9 @@ public:
     // `create` is set). databaseFile names the file, or the schema on PostgreSQL.
     void attach(const QString &alias, bool create = false);
     bool isAttached(const QString &alias) const;
+    // Closes the database on this connection (outside a transaction), so that its file
+    // or schema may be removed; a later statement naming it attaches it again.
+    void detach(const QString &alias);
     QString databaseFile(const QString &alias) const;
     bool databaseExists(const QString &alias) const;
 

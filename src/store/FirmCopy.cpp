@@ -8,6 +8,7 @@
 #include "store/FirmSetup.h"
 #include "store/RowWriter.h"
 #include "store/Schema.h"
+#include "store/TermRunDatabases.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,14 +53,16 @@ void copyFiles(const QString &from, const QString &to)
     }
 }
 
-qint64 copyDatabase(Database &from, Database &to, const QString &alias)
+// `model` is the catalogue database describing `alias` (itself, or quiterm_modele for a
+// term run).
+qint64 copyDatabase(Database &from, Database &to, const QString &alias, const QString &model)
 {
     qint64 rows = 0;
-    Schema::createDatabase(to, alias);
+    Schema::createDatabase(to, model, alias);
     if (!from.databaseExists(alias))
         return 0;
     Transaction tx(to, {alias});
-    for (const TableDef *t : Catalogue::instance().tablesOf(alias)) {
+    for (const TableDef *t : Catalogue::instance().tablesOf(model)) {
         QStringList names, cols;
         for (const FieldDef &f : t->fields) {
             names << f.name;
@@ -114,6 +117,7 @@ qint64 copyFirm(const QString &source, const QString &dest, const ServerSettings
     bool createdDatabase = false;
     bool serverTouched = false;
     qint64 rows = 0;
+    QStringList runs;
     try {
         copyFiles(source, staging);
         for (const QString &folder : DataRoot::standardFolders())
@@ -127,7 +131,12 @@ qint64 copyFirm(const QString &source, const QString &dest, const ServerSettings
         if (destSettings.isServer())
             prepareServerDatabase(to);
         for (const QString &alias : Catalogue::instance().databases())
-            rows += copyDatabase(from, to, alias);
+            rows += copyDatabase(from, to, alias, alias);
+        for (const QString &run : TermRunDatabases::existingRuns(from)) {
+            TermRunDatabases::registerRun(to, run);
+            runs << run;
+            rows += copyDatabase(from, to, run, TermRunDatabases::TemplateDatabase);
+        }
     } catch (...) {
         if (serverTouched) {
             try {
@@ -135,7 +144,7 @@ qint64 copyFirm(const QString &source, const QString &dest, const ServerSettings
                     dropServerDatabase(staging, destSettings);
                 else {
                     Database db(staging, destSettings);
-                    for (const QString &alias : Catalogue::instance().databases())
+                    for (const QString &alias : Catalogue::instance().databases() + runs)
                         db.exec(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(alias));
                 }
             } catch (const StoreError &) {

@@ -9,7 +9,7 @@ namespace store {
 // Copies a whole firm to `dest`, on the engine of `destSettings` (SQLite files, or a
 // database of a PostgreSQL server): every table of the catalogue row by row, one
 // transaction per database, auto-increment counters carried over so that no number is
-// given again, and every file of the data root that is not a table (letters, templates,
+// given again, the term runs likewise, and every file of the data root that is not a table (letters, templates,
 // backups, postal-code lists, ...). `dest` must not exist or be empty, and so must the
 // destination server database; otherwise nothing is done. The copy is built beside `dest`
 // and renamed when complete: a failure leaves nothing, on disk or on the server.

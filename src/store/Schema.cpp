@@ -3,6 +3,7 @@
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/SqlDialect.h"
+#include "store/TermRunDatabases.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -76,11 +77,23 @@ QString indexColumnText(const QString &part)
     return QStringLiteral("%1 %2 %3").arg(name.toUpper(), direction, collation);
 }
 
+// Every database to check with the catalogue database describing it: the catalogue's
+// own, then the term runs (each made of the quiterm_modele tables).
+QList<QPair<QString, QString>> checkedDatabases(Database &db)
+{
+    QList<QPair<QString, QString>> result;
+    for (const QString &database : Catalogue::instance().databases())
+        result.append({database, database});
+    for (const QString &run : TermRunDatabases::existingRuns(db))
+        result.append({run, TermRunDatabases::TemplateDatabase});
+    return result;
+}
+
 QStringList checkServer(Database &db)
 {
     QStringList problems;
     const Catalogue &cat = Catalogue::instance();
-    for (const QString &database : cat.databases()) {
+    for (const auto &[database, model] : checkedDatabases(db)) {
         if (!db.databaseExists(database)) {
             problems << QStringLiteral("Base %1 : schéma absent (%2)").arg(database, db.databaseFile(database));
             continue;
@@ -99,7 +112,7 @@ QStringList checkServer(Database &db)
                            {def.startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive), columns});
         }
         ix.finish();
-        for (const TableDef *t : cat.tablesOf(database)) {
+        for (const TableDef *t : cat.tablesOf(model)) {
             QSqlQuery cols = db.exec(QStringLiteral("SELECT column_name, data_type, is_identity FROM information_schema.columns "
                                                     "WHERE table_schema = ? AND table_name = ?"),
                                      {database, t->name.toLower()});
@@ -169,7 +182,7 @@ QStringList check(Database &db)
         return checkServer(db);
     QStringList problems;
     const Catalogue &cat = Catalogue::instance();
-    for (const QString &database : cat.databases()) {
+    for (const auto &[database, model] : checkedDatabases(db)) {
         const QString file = db.databaseFile(database);
         if (!QFileInfo::exists(file)) {
             problems << QStringLiteral("Base %1 : fichier absent (%2)").arg(database, file);
@@ -190,7 +203,7 @@ QStringList check(Database &db)
             continue;
         }
 
-        for (const TableDef *t : cat.tablesOf(database)) {
+        for (const TableDef *t : cat.tablesOf(model)) {
             QSqlQuery cols = db.exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"), {t->name, database});
             QHash<QString, QString> present;
             while (cols.next())
