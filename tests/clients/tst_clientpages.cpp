@@ -509,7 +509,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");        // relative to the data root
         QTest::addColumn<bool>("fileRemains");
         QTest::newRow("its own file") << "Relance" << "courriers/1_2024-03-01_Relance.doc" << false;
-        QTest::newRow("a name leading out") << "../../tables/x" << "tables/x.doc" << true;
+        QTest::newRow("a name leading out") << "/../../victim" << "victim.doc" << true;
     }
     void deletingALetterRemovesItsFile()
     {
@@ -523,7 +523,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("lettre");
         f.close();
-        QDir(root).mkpath(QStringLiteral("courriers/1_2024-03-01_../../tables"));
+        // The folder the name would pass through, so that only the check keeps the file.
+        QDir(root).mkpath(QStringLiteral("courriers/1_2024-03-01_"));
         m_books->sql("INSERT INTO animation.courriers (NUM, NUM_CLIENT, DATE, DOC_FIN) VALUES (1, 1, '2024-03-01T00:00:00', ?)",
                      {docFin});
         lower().refresh();
