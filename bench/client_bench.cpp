@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -53,20 +54,28 @@ double quantile(std::vector<double> values, double q)
 }
 
 // A client given `policies` policies and `receipts` open receipts (and as many lines on
-// its account), in one transaction.
+// its account), in one transaction: a new client, or the one in the middle of the
+// numbers when every number is taken.
 int addHeavyClient(store::Database &db, int policies, int receipts)
 {
-    const int number = clients::firstFreeClientNumber(db);
-    clients::CreateClient(db, QStringLiteral("LOURD"), number);
+    int number = clients::firstFreeClientNumber(db);
+    if (number > 0)
+        clients::CreateClient(db, QStringLiteral("LOURD"), number);
+    else
+        number = db.scalar(QStringLiteral("SELECT MIN(NUM_CLIENT) FROM clients.CLIENTS WHERE NUM_CLIENT >= ?"),
+                           {clients::MaxClientNumber / 2})
+                     .toInt();
     const QString account = clients::clientAccountNumber(number);
+    // Policy numbers of this run, so that a firm kept from an earlier run takes them.
+    const QString prefix = QStringLiteral("B%1-%2-").arg(QDateTime::currentSecsSinceEpoch() % 100000).arg(number);
     store::Transaction tx(db, {QStringLiteral("polices"), QStringLiteral("compta")});
     for (int p = 0; p < policies; ++p)
         db.exec(QStringLiteral("INSERT INTO polices.POLICES (NUM_POLICE, NUM_CLIENT, NUM_COMPTE, SITUATION, DATE_EFFET)"
                                " VALUES (?, ?, ?, 'ENCO', ?)"),
-                {QStringLiteral("BENCH%1-%2").arg(number).arg(p), number, account,
+                {prefix + QString::number(p), number, account,
                  QDate(2015, 1, 1).addDays(p * 40).toString(Qt::ISODate)});
     for (int r = 0; r < receipts; ++r) {
-        const QString policy = QStringLiteral("BENCH%1-%2").arg(number).arg(r % std::max(1, policies));
+        const QString policy = prefix + QString::number(r % std::max(1, policies));
         const QString due = QDate(2015, 1, 1).addDays(r * 12).toString(Qt::ISODate);
         db.exec(QStringLiteral("INSERT INTO compta.COMPTA (ECHEANCE, CODE, CIE, NUM_COMPTE, TOT_DEBIT, TOTAL_CIE,"
                                " NUM_POLICE, SITUATION, PAYE, NET_CLIENT) VALUES (?, 'CPT', 'AXA', ?, 120, 100, ?, 'I',"
@@ -116,6 +125,9 @@ int runBench(const QStringList &args)
     firm::CurrentUser user;
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
+    user.clients = firm::AccessLevel::Total;
+    user.policies = firm::AccessLevel::Total;
+    user.accounting = firm::AccessLevel::Total;
     firm::session().currentUser = user;
 
     std::vector<Sample> rows;

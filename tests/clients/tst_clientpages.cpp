@@ -259,6 +259,36 @@ private Q_SLOTS:
         QCOMPARE(m_books->faults(), QStringList());
     }
 
+    // A double click, as "?", opens the receipt of the row in the mode of its page.
+    void aDoubleClickOpensTheReceiptOfTheRow_data()
+    {
+        QTest::addColumn<LowerPage>("page");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("open receipts") << LowerPage::Receipts << int(receipts::ui::TQitDlg::Mode::Open);
+        QTest::newRow("history") << LowerPage::ReceiptHistory << int(receipts::ui::TQitDlg::Mode::History);
+    }
+    void aDoubleClickOpensTheReceiptOfTheRow()
+    {
+        QFETCH(LowerPage, page);
+        QFETCH(int, mode);
+        fillEveryPage();
+        lower().refresh();
+        showPage(page);
+        const int expected = lower().table(page)->integer(QStringLiteral("NUM_SERIE"));
+        int opened = 0;
+        int openedMode = -1;
+        ModalAnswers answers({support::on<receipts::ui::TQitDlg>([&](receipts::ui::TQitDlg *dlg) {
+            opened = dlg->receiptNumber();
+            openedMode = int(dlg->mode());
+            dlg->annulerButton()->click();
+        })});
+        controls::DbGrid *grid = lower().grid(page);
+        support::doubleClick(grid, grid->model()->index(0, 1));
+        QTRY_VERIFY(answers.allAnswered());
+        QCOMPARE(opened, expected);
+        QCOMPARE(openedMode, mode);
+    }
+
     void aClientWithoutPolicyGetsNoReceipt()
     {
         clients::CreateClient(db(), QStringLiteral("PETIT"), 3);
@@ -509,7 +539,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");        // relative to the data root
         QTest::addColumn<bool>("fileRemains");
         QTest::newRow("its own file") << "Relance" << "courriers/1_2024-03-01_Relance.doc" << false;
-        QTest::newRow("a name leading out") << "../../tables/x" << "tables/x.doc" << true;
+        QTest::newRow("a name leading out") << "/../../victim" << "victim.doc" << true;
     }
     void deletingALetterRemovesItsFile()
     {
@@ -523,7 +553,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("lettre");
         f.close();
-        QDir(root).mkpath(QStringLiteral("courriers/1_2024-03-01_../../tables"));
+        // The folder the name would pass through, so that only the check keeps the file.
+        QDir(root).mkpath(QStringLiteral("courriers/1_2024-03-01_"));
         m_books->sql("INSERT INTO animation.courriers (NUM, NUM_CLIENT, DATE, DOC_FIN) VALUES (1, 1, '2024-03-01T00:00:00', ?)",
                      {docFin});
         lower().refresh();

@@ -83,7 +83,8 @@ ClientUpperPages::ClientUpperPages(clients::TDataModuleClients &module, QWidget 
         connect(grid, &QAbstractItemView::clicked, this,
                 [this, page] { Q_EMIT detailModeRequested(modeOf(page), false); });
         connect(add, &QPushButton::clicked, this, [this, page] {
-            if (firm::session().currentUser.canWriteClients())
+            store::Table &clients = m_module.clients();
+            if (firm::session().currentUser.canWriteClients() && clients.isOpen() && !clients.isEmpty())
                 Q_EMIT detailModeRequested(modeOf(page), true);
         });
         connect(&table(page), &store::Table::rowsChanged, this, [this, page] { updatePage(page); });
@@ -148,21 +149,22 @@ void ClientUpperPages::refresh()
 void ClientUpperPages::updatePage(UpperPage page)
 {
     store::Table &rows = table(page);
+    store::Table &clients = m_module.clients();
     bool any = false;
+    bool client = false;
     try {
+        client = clients.isOpen() && !clients.isEmpty();
         any = rows.isOpen() && !rows.isEmpty();
         // The linked clients are those of a link number the client has.
-        if (page == UpperPage::Links) {
-            store::Table &clients = m_module.clients();
-            any = any && clients.isOpen() && !clients.isEmpty() && !clients.isNull(QStringLiteral("NUM_CLI_LIE"));
-        }
+        if (page == UpperPage::Links)
+            any = any && client && !clients.isNull(QStringLiteral("NUM_CLI_LIE"));
     } catch (const store::StoreError &) {
         // The list could not be read: the page says it is empty; the error was shown
         // where the read was asked for.
         any = false;
     }
     m_stacks[size_t(page)]->setCurrentIndex(any ? 0 : 1);
-    m_add[size_t(page)]->setVisible(!any && firm::session().currentUser.canWriteClients());
+    m_add[size_t(page)]->setVisible(!any && client && firm::session().currentUser.canWriteClients());
 }
 
 }  // namespace clients::ui
