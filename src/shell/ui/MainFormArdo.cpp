@@ -215,6 +215,8 @@ UserAccessActions TMainFormArdo::userAccessActions()
     const auto clientWindow = [this] {
         if (m_clientsChild)
             m_clientsChild->applyAccess();
+        for (ModeWindow *child : std::as_const(m_detailChildren))
+            child->applyAccess();
     };
     a.makeClientWindowsReadOnly = clientWindow;
     a.makeClientWindowEditable = clientWindow;
