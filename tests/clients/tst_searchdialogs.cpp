@@ -5,6 +5,7 @@
 #include "clients/ui/AdvancedSearchDlg.h"
 #include "clients/ui/ClientPage.h"
 #include "firm/Session.h"
+#include "policies/DataModulePolices.h"
 #include "receipts/ui/ReceiptLookupDlg.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Table.h"
@@ -228,6 +229,21 @@ private Q_SLOTS:
         QVERIFY(answers.allAnswered());
         QCOMPARE(answers.titles, QStringList{"Recherche avancée"});
         QCOMPARE(current(), 1);
+    }
+
+    void thePolicyWindowSearchesPolicies()
+    {
+        QVERIFY(window().changeMode(firm::ActiveMode::Policies));
+        ModalAnswers answers({[](QWidget *w) {
+            // The policy search, its focus in "N° de police".
+            QCOMPARE(w->objectName(), QStringLiteral("RechAvanceePolicesDlg"));
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditNumPolice"));
+            fill({{"EditRisque", "mai"}}, "OK")(w);
+        }});
+        window().action(QStringLiteral("ButtonRechAv"))->trigger();
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(window().policyModule()->polices().text(QStringLiteral("NUM_POLICE")), QStringLiteral("AN200"));
+        QCOMPARE(checkedOrders(), QStringList{"Risque"});
     }
 
     void theReceiptSearchBringsTheClientWithoutAWord()
