@@ -146,6 +146,22 @@ private Q_SLOTS:
         QCOMPARE(current(), 1);
     }
 
+    void aNameIsLookedForInTheNameOrder()
+    {
+        // In number order ÉMERY ÉMILIE (2) comes first; in name order EMERY ALAIN (3).
+        simpleSearch(QStringLiteral("Nom client"), QStringLiteral("emer"));
+        QCOMPARE(current(), 3);
+        QCOMPARE(checkedOrders(), QStringList{"Nom client"});
+
+        // Nothing found: the order in force before stays.
+        window().menu(QStringLiteral("OrdreDeTri"))->actions().at(2)->trigger();   // "Ville"
+        ModalAnswers answers({press("OK"), press("Annuler")});
+        simpleSearch(QStringLiteral("Nom client"), QStringLiteral("xyz"));
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(checkedOrders(), QStringList{"Ville"});
+        QCOMPARE(current(), 3);
+    }
+
     void lettersInANumberDoNothing()
     {
         ModalAnswers none({});
