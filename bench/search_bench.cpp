@@ -75,6 +75,9 @@ int runBench(const QStringList &args)
     firm::CurrentUser user;
     user.userName = QStringLiteral("ADMIN");
     user.administrator = true;
+    user.clients = firm::AccessLevel::Total;
+    user.policies = firm::AccessLevel::Total;
+    user.accounting = firm::AccessLevel::Total;
     firm::session().currentUser = user;
 
     store::Database db(root);

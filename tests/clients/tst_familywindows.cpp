@@ -291,6 +291,24 @@ private Q_SLOTS:
         QCOMPARE(links()->linkBox()->isReadOnly(), !writes);
     }
 
+    // A change of user while a window is in front applies the new rights there at once,
+    // in both directions.
+    void aChangeOfUserReachesTheWindowInFront()
+    {
+        db().exec(QStringLiteral("INSERT INTO famille.FAMILLE (NUM_CLIENT, NUM) VALUES (1, 1)"));
+        request(ActiveMode::Family, false);
+        auto *name = qobject_cast<QLineEdit *>(family()->memberBox(QStringLiteral("NOM_AUTRE")));
+        QVERIFY(!name->isReadOnly());
+        firm::session().currentUser.clients = AccessLevel::ReadOnly;
+        window().applyAccessLevels(shell::AccessMoment::ChangeOfUser);
+        QVERIFY(name->isReadOnly());
+        QVERIFY(!family()->memberPlus()->isVisible());
+        firm::session().currentUser.clients = AccessLevel::Total;
+        window().applyAccessLevels(shell::AccessMoment::ChangeOfUser);
+        QVERIFY(!name->isReadOnly());
+        QVERIFY(family()->memberPlus()->isVisible());
+    }
+
     void renumberingAMemberMovesItsHobbies()
     {
         db().exec(QStringLiteral("INSERT INTO famille.FAMILLE (NUM_CLIENT, NUM) VALUES (1, 1), (1, 2)"));

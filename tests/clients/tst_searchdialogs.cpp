@@ -5,6 +5,7 @@
 #include "clients/ui/AdvancedSearchDlg.h"
 #include "clients/ui/ClientPage.h"
 #include "firm/Session.h"
+#include "policies/DataModulePolices.h"
 #include "receipts/ui/ReceiptLookupDlg.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Table.h"
@@ -145,6 +146,22 @@ private Q_SLOTS:
         QCOMPARE(current(), 1);
     }
 
+    void aNameIsLookedForInTheNameOrder()
+    {
+        // In number order ÉMERY ÉMILIE (2) comes first; in name order EMERY ALAIN (3).
+        simpleSearch(QStringLiteral("Nom client"), QStringLiteral("emer"));
+        QCOMPARE(current(), 3);
+        QCOMPARE(checkedOrders(), QStringList{"Nom client"});
+
+        // Nothing found: the order in force before stays.
+        window().menu(QStringLiteral("OrdreDeTri"))->actions().at(2)->trigger();   // "Ville"
+        ModalAnswers answers({press("OK"), press("Annuler")});
+        simpleSearch(QStringLiteral("Nom client"), QStringLiteral("xyz"));
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(checkedOrders(), QStringList{"Ville"});
+        QCOMPARE(current(), 3);
+    }
+
     void lettersInANumberDoNothing()
     {
         ModalAnswers none({});
@@ -228,6 +245,21 @@ private Q_SLOTS:
         QVERIFY(answers.allAnswered());
         QCOMPARE(answers.titles, QStringList{"Recherche avancée"});
         QCOMPARE(current(), 1);
+    }
+
+    void thePolicyWindowSearchesPolicies()
+    {
+        QVERIFY(window().changeMode(firm::ActiveMode::Policies));
+        ModalAnswers answers({[](QWidget *w) {
+            // The policy search, its focus in "N° de police".
+            QCOMPARE(w->objectName(), QStringLiteral("RechAvanceePolicesDlg"));
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditNumPolice"));
+            fill({{"EditRisque", "mai"}}, "OK")(w);
+        }});
+        window().action(QStringLiteral("ButtonRechAv"))->trigger();
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(window().policyModule()->polices().text(QStringLiteral("NUM_POLICE")), QStringLiteral("AN200"));
+        QCOMPARE(checkedOrders(), QStringList{"Risque"});
     }
 
     void theReceiptSearchBringsTheClientWithoutAWord()

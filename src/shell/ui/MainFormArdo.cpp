@@ -219,6 +219,8 @@ UserAccessActions TMainFormArdo::userAccessActions()
     const auto clientWindow = [this] {
         if (m_clientsChild)
             m_clientsChild->applyAccess();
+        for (ModeWindow *child : std::as_const(m_detailChildren))
+            child->applyAccess();
     };
     a.makeClientWindowsReadOnly = clientWindow;
     a.makeClientWindowEditable = clientWindow;
@@ -793,10 +795,13 @@ bool TMainFormArdo::simpleSearch()
         // Every other window searches the clients.
         bool found = false;
         if (child->searchField == QLatin1String("Nom client")) {
+            // The first of the name order, which stays when something is found.
+            const QString before = child->currentOrder;
+            checkSortEntry(QStringLiteral("Nom client"));
             found = table->locate(QStringLiteral("NOM"), text,
                                   store::Table::LocateOptions(store::Table::CaseInsensitive) | store::Table::PartialKey);
-            if (found)
-                checkSortEntry(QStringLiteral("Nom client"));
+            if (!found)
+                checkSortEntry(before);
         } else if (child->searchField == QStringLiteral("N° client")) {
             bool ok = false;
             const int number = text.toInt(&ok);
