@@ -580,19 +580,20 @@ void TMDIChildPolices::saveAsTyped(QLineEdit *edit, const QString &field)
         if (m_showing || !mayWrite() || policyText(kNumPolice).isEmpty())
             return;
         const int caret = edit->cursorPosition();
+        const QString shownText = field == QLatin1String("RISQUE") ? text.toUpper() : text;
         QVariant value;
         if (field == QLatin1String("FRACTION"))
             value = text.trimmed().isEmpty() ? QVariant() : QVariant(text.trimmed().toInt());
         else
-            value = text.isEmpty() ? QVariant() : QVariant(field == QLatin1String("RISQUE") ? text.toUpper() : text);
+            value = shownText.isEmpty() ? QVariant() : QVariant(shownText);
         try {
             m_module.saveFieldNow(field, value);
         } catch (const store::StoreError &e) {
             controls::showErrorBox(e.text());
             return;
         }
-        if (edit->text() != text)
-            edit->setText(text);
+        if (edit->text() != shownText)
+            edit->setText(shownText);
         edit->setCursorPosition(caret);
     });
 }
