@@ -748,6 +748,25 @@ private Q_SLOTS:
         QCOMPARE(support::snapshot(db(), {"compta.PAIEMENT"}), before);
     }
 
+    // Resting the mouse on "Nom2" shows the client's second name in the name box, then on
+    // "Nom" the first again.
+    void theNameBoxShowsTheSecondNameOnRequest()
+    {
+        showPolicy(QStringLiteral("AN00001"));
+        QVERIFY(page().nameBox()->isVisible());
+        QVERIFY(!page().name2Box()->isVisible());
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(page().name2Caption(), &enter);
+        QTRY_VERIFY(page().name2Box()->isVisible());
+        QVERIFY(!page().nameBox()->isVisible());
+        QCOMPARE(qobject_cast<QLineEdit *>(page().name2Box())->text(), QStringLiteral("DURAND"));
+        QVERIFY(page().name2Caption()->font().underline());
+        QVERIFY(!page().nameCaption()->font().underline());
+        QCoreApplication::sendEvent(page().nameCaption(), &enter);
+        QTRY_VERIFY(page().nameBox()->isVisible());
+        QCOMPARE(qobject_cast<QLineEdit *>(page().nameBox())->text(), QStringLiteral("DUPONT"));
+    }
+
     void theWindowIsPictured()
     {
         if (!support::screenshotsWanted())

@@ -8,6 +8,8 @@
 #include "policies/DataModulePolices.h"
 #include "policies/ui/PolicyCommands.h"
 #include "policies/ui/PolicyDialogs.h"
+#include "reference/CodeTables.h"
+#include "reference/ui/CodePickerDlg.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -198,8 +200,11 @@ void PolicyPages::build()
     connect(m_letter, &QPushButton::clicked, this, &PolicyPages::letter);
     connect(m_tabs, &QTabWidget::currentChanged, this, &PolicyPages::pageShown);
     connect(&m_module.polices(), &store::Table::currentChanged, this, [this] {
-        if (isVisible())
-            updateButtons();
+        if (!isVisible())
+            return;
+        if (currentPage() == FreeFields)
+            reloadCaptions();
+        updateButtons();
     });
     pageShown(m_tabs->currentIndex());
 }
@@ -265,6 +270,21 @@ QWidget *PolicyPages::buildGuaranteesPage()
                                      page);
     m_views[Guarantees].tables.clear();
     grid->setEditable(true);
+    // The "Garantie" title opens the guarantee list on the code of the current row.
+    grid->horizontalHeader()->setSectionsClickable(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        store::Table &g = m_module.garanties();
+        if (section != 0 || !g.isOpen() || g.bookmark() < 0)
+            return;
+        if (!m_picker)
+            m_picker = new reference::CodePickerDlg(m_module.database(), window());
+        try {
+            m_picker->execute(reference::CodeList::Guarantees, g, QStringLiteral("CODE_GAR"));
+        } catch (const store::StoreError &e) {
+            showError(e.text());
+        }
+        refresh();
+    });
     layout->addWidget(grid);
     m_addGuarantees = new QPushButton(QStringLiteral("Ajouter les garanties"), page);
     m_addGuarantees->setObjectName(QStringLiteral("ButtonAjouterGaranties"));
@@ -544,6 +564,8 @@ store::Table *PolicyPages::table(int page, int which) const
     controls::DbGrid *g = grid(page, which);
     return g ? g->table() : nullptr;
 }
+
+TResRechComptaRDlg *PolicyPages::historySearch() const { return m_historySearch.data(); }
 
 int PolicyPages::currentPage() const { return m_tabs ? m_tabs->currentIndex() : -1; }
 
