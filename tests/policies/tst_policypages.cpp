@@ -15,6 +15,7 @@
 #include "policies/ui/PolicyDialogs.h"
 #include "policies/ui/PolicyPage.h"
 #include "policies/ui/PolicyPages.h"
+#include "receipts/ui/ReceiptDlg.h"
 #include "reference/ui/CodePickerDlg.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Money.h"
@@ -746,6 +747,32 @@ private Q_SLOTS:
         QTRY_VERIFY(answers.allAnswered());
         QVERIFY(answers.messages.value(0).startsWith(QStringLiteral("Un règlement ne se supprime pas")));
         QCOMPARE(support::snapshot(db(), {"compta.PAIEMENT"}), before);
+    }
+
+    // The receipts page opens the receipt dialog as the client window does: "+" a new
+    // receipt of the policy (gone again when cancelled), "?" the receipt chosen.
+    void theReceiptsPageOpensTheReceiptDialog()
+    {
+        showPolicy(QStringLiteral("AN00001"));
+        pages().showPage(PolicyPages::Receipts);
+        const QStringList before = support::snapshot(db(), {"compta.COMPTA"});
+        using receipts::ui::TQitDlg;
+        ModalAnswers added({on<TQitDlg>([](TQitDlg *d) {
+            QCOMPARE(d->mode(), TQitDlg::Mode::New);
+            QCOMPARE(d->policyEdit()->text(), QStringLiteral("AN00001"));
+            d->reject();
+        })});
+        QTest::mouseClick(pages().plusButton(), Qt::LeftButton);
+        QTRY_VERIFY(added.allAnswered());
+        QCOMPARE(support::snapshot(db(), {"compta.COMPTA"}), before);
+
+        ModalAnswers opened({on<TQitDlg>([](TQitDlg *d) {
+            QCOMPARE(d->mode(), TQitDlg::Mode::Open);
+            QCOMPARE(d->receiptNumber(), 10);
+            d->reject();
+        })});
+        QTest::mouseClick(pages().infoButton(), Qt::LeftButton);
+        QTRY_VERIFY(opened.allAnswered());
     }
 
     // Resting the mouse on "Nom2" shows the client's second name in the name box, then on

@@ -735,12 +735,12 @@ void PolicyPages::plus()
     case Claims:
         if (policy.isEmpty())
             return;
+        if (!commands.newClaim)
+            return unavailable();
         if (m_module.polices().text(QStringLiteral("SITUATION")) != QLatin1String("ENCO"))
             showInformation(QStringLiteral("ATTENTION !!! La police n'est pas En cours "));
         if (!confirm(QStringLiteral("Etes-vous sûr de vouloir créer un nouveau sinistre pour cette police ?")))
             return;
-        if (!commands.newClaim)
-            return unavailable();
         commands.newClaim(policy);
         break;
     default:
@@ -760,10 +760,10 @@ void PolicyPages::minus()
         switch (page) {
         case ClientPolicies: {
             const QString number = selected(ClientPolicies, NumPolice);
-            if (number.isEmpty() || !confirmDelete(QStringLiteral("la police ") + number))
-                return;
             if (!commands.deletePolicy)
                 return unavailable();
+            if (number.isEmpty() || !confirmDelete(QStringLiteral("la police ") + number))
+                return;
             // Where the window goes afterwards: the policy the client's list stands on,
             // else the one before the deleted one in the policy file.
             const bool wasCurrent = number.compare(currentPolicyNumber(), Qt::CaseInsensitive) == 0;
@@ -831,8 +831,7 @@ void PolicyPages::minus()
             commands.deleteDeposit(selected(Account, QStringLiteral("NUM_SERIE")).toInt());
             break;
         case Claims:
-            if (!confirmDelete(QStringLiteral("le sinistre ") + selected(Claims, QStringLiteral("NUM_SINISTRE"))))
-                return;
+            // Deleting a claim with its details belongs to the claim window.
             return unavailable();
         default:
             return;
