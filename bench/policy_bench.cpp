@@ -1,24 +1,35 @@
 // ardane_bench policies: times the list of new policies without receipt and the question
-// asked at exit on a firm of about 100,000 policies and 1,000,000 receipts.
+// asked at exit on a firm of about 100,000 policies and 1,000,000 receipts, then the
+// policy window's next policy with each of its pages shown.
 //
-//   ardane_bench policies [--clients N] [--receipts N] [--firm DIR] [--keep]
+//   ardane_bench policies [--clients N] [--receipts N] [--moves N] [--firm DIR] [--keep]
 //
 // --clients: size of the demo firm (54,100: one to three policies each, about 100,000
 // policies); --receipts: receipts written (1,000,000), a fifth in COMPTA (open) and the
 // rest in COMPTAR (settled), spread over every policy but one in fifty, so that the list
 // has policies to show; --firm: measure an existing firm instead (nothing is written to
-// it); --keep: keep the temporary folder and say where it is. The receipts are written
+// it); --moves: policies moved through for each page of the policy window (50); --keep:
+// keep the temporary folder and say where it is. The receipts are written
 // straight into the tables with one prepared statement per table, in one transaction.
 // Always exits 0; a step that fails prints its error in its row.
 
 #include "Bench.h"
 #include "BenchSupport.h"
 #include "admin/Demo.h"
+#include "clients/DataModuleClients.h"
+#include "controls/DbGrids.h"
+#include "controls/ModeWindow.h"
+#include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
+#include "policies/ui/PolicyPage.h"
+#include "policies/ui/PolicyPages.h"
+#include "shell/ui/MainFormArdo.h"
 #include "store/Database.h"
 #include "store/FirmSetup.h"
 #include "store/StoreError.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,10 +133,67 @@ qint64 writeReceipts(store::Database &db, qint64 count)
     return count;
 }
 
+// The policy window on the same firm: the next policy, its fields and the page shown read
+// again and the window drawn, for each page that has rows. The goal is 100 ms a move.
+void windowRows(store::Database &db, int moves, std::vector<Row> &rows)
+{
+    firm::CurrentUser user;
+    user.userName = QStringLiteral("ADMIN");
+    user.administrator = true;
+    user.policies = firm::AccessLevel::Total;
+    firm::session().currentUser = user;
+    clients::TDataModuleClients module(db);
+    try {
+        module.open();
+    } catch (const store::StoreError &e) {
+        Row failed;
+        failed.label = QStringLiteral("Fiche police");
+        failed.error = e.text();
+        rows.push_back(failed);
+        return;
+    }
+    {
+        shell::TMainFormArdo window(db);
+        window.setClientModule(module);
+        window.show();
+        QApplication::processEvents();
+        auto *page = static_cast<policies::ui::TMDIChildPolices *>(window.policiesChild());
+        // A demo policy with an incorrect fraction would stop the run on its warning.
+        page->showWarning = [](const QString &) {};
+        window.changeMode(firm::ActiveMode::Policies);
+        const struct {
+            int page;
+            const char *name;
+        } shown[] = {{0, "Ttes les pol."}, {1, "Garanties"}, {5, "Avenants"}, {7, "Quit."},
+                     {8, "Hist Quit."},    {9, "Règlmts"},   {10, "Compte"},  {11, "Sinistres"}};
+        for (const auto &p : shown) {
+            window.navigate(controls::ModeWindow::Move::First);
+            page->pages()->showPage(p.page);
+            QApplication::processEvents();
+            rows.push_back(measure(QStringLiteral("Police suivante, page « %1 » (objectif 100 ms)")
+                                       .arg(QString::fromUtf8(p.name)),
+                                   moves, [&window, page] {
+                                       window.navigate(controls::ModeWindow::Move::Next);
+                                       QApplication::processEvents();
+                                       window.grab();
+                                       return page->pages()->table(page->pages()->currentPage())
+                                                  ? QStringLiteral("%1 lignes").arg(
+                                                        page->pages()->grid(page->pages()->currentPage())
+                                                            ->model()
+                                                            ->rowCount())
+                                                  : QString();
+                                   }));
+        }
+        window.releaseClientModule();
+    }
+    module.close();
+}
+
 int runBench(const QStringList &args)
 {
     int clients = 54100;
     qint64 receipts = 1000000;
+    int moves = 50;
     bool keep = false;
     QString existing;
     for (int i = 0; i < args.size(); ++i) {
@@ -133,6 +201,8 @@ int runBench(const QStringList &args)
             clients = std::clamp(args.at(++i).toInt(), 1, admin::MaxDemoClients);
         else if (args.at(i) == QLatin1String("--receipts") && i + 1 < args.size())
             receipts = std::max<qint64>(1, args.at(++i).toLongLong());
+        else if (args.at(i) == QLatin1String("--moves") && i + 1 < args.size())
+            moves = std::max(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--firm") && i + 1 < args.size())
             existing = QDir(args.at(++i)).absolutePath();
         else if (args.at(i) == QLatin1String("--keep"))
@@ -186,6 +256,8 @@ int runBench(const QStringList &args)
         return policies::hasNewPoliciesWithoutReceipt(db, QDate::currentDate().addYears(3), 10) ? QStringLiteral("oui")
                                                                                                 : QStringLiteral("non");
     }));
+
+    windowRows(db, moves, rows);
 
     int width = 0;
     for (const Row &r : rows)

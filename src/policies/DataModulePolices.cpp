@@ -2,6 +2,7 @@
 
 #include "clients/RoutinesClients.h"
 #include "firm/Session.h"
+#include "policies/PolicyChanges.h"
 #include "policies/Pollicitations.h"
 #include "policies/RoutinesPolices.h"
 #include "reference/CodeTables.h"
@@ -155,6 +156,14 @@ void TDataModulePolices::installHooks()
                                    s("Suppression ") + what);
         }
     }
+    // A bonus year typed on one or two digits takes its century when the row is saved.
+    m_historiqueBonus->beforePost = [](Table &t) {
+        requirePoliciesWrite();
+        const QString typed = t.text(QStringLiteral("ANNEE"));
+        const QString full = fullBonusYear(typed);
+        if (full != typed)
+            t.setValue(QStringLiteral("ANNEE"), full);
+    };
     m_avenants->afterInsert = [this](Table &t) {
         const QVariant next = m_db.scalar(
             QStringLiteral("SELECT COALESCE(MAX(NUM_MVT), 0) + 1 FROM polices.AVENANTS WHERE NUM_POLICE = ? COLLATE FR"),

@@ -25,7 +25,8 @@ namespace policies {
 // warning), a number changed through the cursor (renaming is renamePolicy, which carries
 // the number into every table) and, for a new row, a number a live or archived policy has;
 // a policy cannot be deleted through these cursors (it leaves the live tables by the
-// archive move); a new amendment takes the policy's highest NUM_MVT + 1. Every post and
+// archive move); a new amendment takes the policy's highest NUM_MVT + 1; a bonus-history
+// year of one or two digits takes its century (fullBonusYear) when its row is posted. Every post and
 // delete needs policies access "Total". Every insert, post and delete is written to the
 // event journal under "Polices" with the texts of the tables ("Insertion police", ...,
 // "Suppression garantie").

@@ -259,6 +259,38 @@ private Q_SLOTS:
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM polices.POLICES")).toInt(), 4);
     }
 
+    // While a policy is new, its effective date is also its first term (DERQUIT); an older
+    // policy's first term stays.
+    void aNewPolicysEffectiveDateIsItsFirstTerm_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("new policy") << true;
+        QTest::newRow("older policy") << false;
+    }
+    void aNewPolicysEffectiveDateIsItsFirstTerm()
+    {
+        QFETCH(bool, isNew);
+        showPoliciesOf(2);
+        QString number = QStringLiteral("AN00002");
+        if (isNew) {
+            ModalAnswers answers({press(QStringLiteral("Oui")), type(QStringLiteral("NV-9")), press(QStringLiteral("OK"))});
+            window().action(QStringLiteral("ButtonInserer"))->trigger();
+            QTRY_VERIFY(answers.allAnswered());
+            number = QStringLiteral("NV-9");
+        }
+        window().activateWindow();
+        auto *date = qobject_cast<QLineEdit *>(page().control(QStringLiteral("DATE_EFFET")));
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClick(date, Qt::Key_Delete);
+        QTest::keyClick(date, Qt::Key_Home);
+        QTest::keyClicks(date, QStringLiteral("01092024"));
+        QTest::keyClick(date, Qt::Key_Tab);
+        QVERIFY(window().navigate(controls::ModeWindow::Move::First));   // posts
+        QCOMPARE(stored(number, "DATE_EFFET").toString(), QStringLiteral("2024-09-01"));
+        QCOMPARE(stored(number, "DERQUIT").toString(), isNew ? QStringLiteral("2024-09-01") : QString());
+    }
+
     // A firm that has never had a policy: its first client, then that client's first policy.
     void anEmptyFirmMakesItsFirstPolicyFromTheScreen()
     {

@@ -697,7 +697,7 @@ void TNouveauBonusDlg::accept()
 
 // ---------------------------------------------------------------------------------------
 
-THistoBonusDlg::THistoBonusDlg(TDataModulePolices &module, QWidget *parent) : QDialog(parent), m_module(module)
+THistoBonusDlg::THistoBonusDlg(TDataModulePolices &module, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("HistoBonusDlg"));
     setWindowTitle(QStringLiteral("Historique des bonus"));
@@ -715,25 +715,10 @@ THistoBonusDlg::THistoBonusDlg(TDataModulePolices &module, QWidget *parent) : QD
     QPushButton *close = button(QStringLiteral("Fermer"), QStringLiteral("ButtonFermer"), this);
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    // A year typed on two digits takes its century before the row is saved.
-    connect(&history, &store::Table::fieldChanged, this, [this, &history](const QString &field) {
-        if (m_fixing || field != QLatin1String("ANNEE"))
-            return;
-        const QString typed = history.text(field);
-        const QString full = fullBonusYear(typed);
-        if (full == typed)
-            return;
-        m_fixing = true;
-        history.setValue(field, full);
-        m_fixing = false;
-    });
     resize(260, 280);
 }
 
-THistoBonusDlg::~THistoBonusDlg()
-{
-    disconnect(&m_module.historiqueBonus(), nullptr, this, nullptr);
-}
+THistoBonusDlg::~THistoBonusDlg() = default;
 
 // ---------------------------------------------------------------------------------------
 

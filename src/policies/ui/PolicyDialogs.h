@@ -235,9 +235,7 @@ public:
     controls::DbRecordGrid *grid() const { return m_grid; }
 
 private:
-    TDataModulePolices &m_module;
     controls::DbRecordGrid *m_grid = nullptr;
-    bool m_fixing = false;
 };
 
 // "Modifier l'indice par Code Produit": the products outside the motor and boat families,

@@ -171,8 +171,39 @@ void TMDIChildPolices::build()
         QTimer::singleShot(0, this, &TMDIChildPolices::clientNumberLeft);
     });
     grid->addWidget(clientNumber, 0, 3);
-    label(QStringLiteral("Nom"), 0, 4);
-    grid->addWidget(clientField(QStringLiteral("NOM")), 0, 5, 1, 3);
+    // "Nom" or "Nom2" in one box: resting the mouse a second on a caption shows that name.
+    auto *nameCaptions = new QHBoxLayout;
+    nameCaptions->setSpacing(6);
+    m_nameCaption = new QLabel(QStringLiteral("Nom"), this);
+    m_nameCaption->setObjectName(QStringLiteral("LabelNom"));
+    m_name2Caption = new QLabel(QStringLiteral("Nom2"), this);
+    m_name2Caption->setObjectName(QStringLiteral("LabelNom2"));
+    QFont underlined = m_nameCaption->font();
+    underlined.setUnderline(true);
+    m_nameCaption->setFont(underlined);
+    for (QLabel *l : {m_nameCaption, m_name2Caption}) {
+        l->installEventFilter(this);
+        nameCaptions->addWidget(l);
+    }
+    nameCaptions->addStretch();
+    grid->addLayout(nameCaptions, 0, 4);
+    m_nameBox = clientField(QStringLiteral("NOM"));
+    m_name2Box = clientField(QStringLiteral("NOM2"));
+    m_name2Box->hide();
+    grid->addWidget(m_nameBox, 0, 5, 1, 3);
+    grid->addWidget(m_name2Box, 0, 5, 1, 3);
+    m_nameTimer.setSingleShot(true);
+    m_nameTimer.setInterval(NameShownAfterMs);
+    connect(&m_nameTimer, &QTimer::timeout, this, [this] {
+        const bool second = m_nameTimerFor == m_name2Caption;
+        m_nameBox->setVisible(!second);
+        m_name2Box->setVisible(second);
+        for (QLabel *l : {m_nameCaption, m_name2Caption}) {
+            QFont f = l->font();
+            f.setUnderline(l == m_nameTimerFor);
+            l->setFont(f);
+        }
+    });
 
     label(QStringLiteral("Titre"), 1, 0);
     grid->addWidget(clientField(QStringLiteral("TITRE")), 1, 1);
@@ -200,7 +231,21 @@ void TMDIChildPolices::build()
     grid->addWidget(selection, 1, 6, 1, 2);
 
     label(QStringLiteral("Situation"), 2, 0);
-    grid->addWidget(list(QStringLiteral("SITUATION"), QStringLiteral("SITUATION")), 2, 1);
+    auto *situation = list(QStringLiteral("SITUATION"), QStringLiteral("SITUATION"));
+    grid->addWidget(situation, 2, 1);
+    // A situation chosen in the list is saved at once.
+    connect(situation, &QComboBox::activated, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            store::Table &p = m_module.polices();
+            if (!mayWrite() || p.state() != store::Table::State::Edit)
+                return;
+            try {
+                p.post();
+            } catch (const store::StoreError &e) {
+                controls::showErrorBox(e.text());
+            }
+        });
+    });
     label(QStringLiteral("Mouvement"), 2, 2);
     grid->addWidget(list(QStringLiteral("CODE_MVT"), QStringLiteral("MOUVEMENT")), 2, 3);
     label(QStringLiteral("Port"), 2, 4);
@@ -580,19 +625,20 @@ void TMDIChildPolices::saveAsTyped(QLineEdit *edit, const QString &field)
         if (m_showing || !mayWrite() || policyText(kNumPolice).isEmpty())
             return;
         const int caret = edit->cursorPosition();
+        const QString shownText = field == QLatin1String("RISQUE") ? text.toUpper() : text;
         QVariant value;
         if (field == QLatin1String("FRACTION"))
             value = text.trimmed().isEmpty() ? QVariant() : QVariant(text.trimmed().toInt());
         else
-            value = text.isEmpty() ? QVariant() : QVariant(field == QLatin1String("RISQUE") ? text.toUpper() : text);
+            value = shownText.isEmpty() ? QVariant() : QVariant(shownText);
         try {
             m_module.saveFieldNow(field, value);
         } catch (const store::StoreError &e) {
             controls::showErrorBox(e.text());
             return;
         }
-        if (edit->text() != text)
-            edit->setText(text);
+        if (edit->text() != shownText)
+            edit->setText(shownText);
         edit->setCursorPosition(caret);
     });
 }
@@ -792,6 +838,14 @@ void TMDIChildPolices::setCommissionAlwaysVisible(bool visible)
 
 bool TMDIChildPolices::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_nameCaption || watched == m_name2Caption) {
+        if (event->type() == QEvent::Enter) {
+            m_nameTimerFor = static_cast<QLabel *>(watched);
+            m_nameTimer.start();
+        } else if (event->type() == QEvent::Leave) {
+            m_nameTimer.stop();
+        }
+    }
     // The captions of the lists open their pickers, and turn white under the mouse.
     for (QLabel *caption : {m_familyCaption, m_companyCaption, m_productCaption}) {
         if (watched != caption)

@@ -48,8 +48,10 @@ class PolicyPages;
 // still 0 (through the policy file's premium relation). The number is never typed in: a
 // click (policies access "Total") asks whether to change it and opens an entry box, and
 // leaving that box renames the policy in every table that holds it. The client's names,
-// the family, company and product, "Modifiée le" and the computed amounts are shown only:
-// they change through their own commands (migration, the family's guarantees, ...).
+// "Modifiée le", the bonus and the computed amounts are shown only: they change through
+// their own commands (the client window, "+" of the bonus, ...). The name box shows the
+// client's NOM, or its NOM2 after the mouse rested a second on "Nom2" (and NOM again
+// after a second on "Nom"). A situation chosen in its list is saved at once.
 //
 // The commission per term ("Dont Cios", COM) is shown while the user's option "Commission
 // visible en permanence" is set. Without it, the mouse on "Dont Cios" shows the field for
@@ -109,6 +111,11 @@ public:
     bool commissionAlwaysVisible() const { return m_commissionAlwaysVisible; }
     QLabel *commissionLabel() const { return m_commissionLabel; }
     static constexpr int CommissionShownMs = 2000;
+    static constexpr int NameShownAfterMs = 1000;
+    QWidget *nameBox() const { return m_nameBox; }     // the client's NOM
+    QWidget *name2Box() const { return m_name2Box; }   // the client's NOM2
+    QLabel *nameCaption() const { return m_nameCaption; }
+    QLabel *name2Caption() const { return m_name2Caption; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -150,6 +157,12 @@ private:
     QPushButton *m_indexButton = nullptr;
     QPushButton *m_holderButton = nullptr;
     QList<QWidget *> m_bonusFields;
+    QLabel *m_nameCaption = nullptr;
+    QLabel *m_name2Caption = nullptr;
+    QLabel *m_nameTimerFor = nullptr;
+    QWidget *m_nameBox = nullptr;
+    QWidget *m_name2Box = nullptr;
+    QTimer m_nameTimer;
     reference::CodePickerDlg *m_picker = nullptr;
     QString m_familyOnEntry;
     bool m_showing = false;

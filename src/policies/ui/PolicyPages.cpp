@@ -8,6 +8,8 @@
 #include "policies/DataModulePolices.h"
 #include "policies/ui/PolicyCommands.h"
 #include "policies/ui/PolicyDialogs.h"
+#include "reference/CodeTables.h"
+#include "reference/ui/CodePickerDlg.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -198,8 +200,11 @@ void PolicyPages::build()
     connect(m_letter, &QPushButton::clicked, this, &PolicyPages::letter);
     connect(m_tabs, &QTabWidget::currentChanged, this, &PolicyPages::pageShown);
     connect(&m_module.polices(), &store::Table::currentChanged, this, [this] {
-        if (isVisible())
-            updateButtons();
+        if (!isVisible())
+            return;
+        if (currentPage() == FreeFields)
+            reloadCaptions();
+        updateButtons();
     });
     pageShown(m_tabs->currentIndex());
 }
@@ -265,6 +270,21 @@ QWidget *PolicyPages::buildGuaranteesPage()
                                      page);
     m_views[Guarantees].tables.clear();
     grid->setEditable(true);
+    // The "Garantie" title opens the guarantee list on the code of the current row.
+    grid->horizontalHeader()->setSectionsClickable(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        store::Table &g = m_module.garanties();
+        if (section != 0 || !g.isOpen() || g.bookmark() < 0)
+            return;
+        if (!m_picker)
+            m_picker = new reference::CodePickerDlg(m_module.database(), window());
+        try {
+            m_picker->execute(reference::CodeList::Guarantees, g, QStringLiteral("CODE_GAR"));
+        } catch (const store::StoreError &e) {
+            showError(e.text());
+        }
+        refresh();
+    });
     layout->addWidget(grid);
     m_addGuarantees = new QPushButton(QStringLiteral("Ajouter les garanties"), page);
     m_addGuarantees->setObjectName(QStringLiteral("ButtonAjouterGaranties"));
@@ -545,6 +565,8 @@ store::Table *PolicyPages::table(int page, int which) const
     return g ? g->table() : nullptr;
 }
 
+TResRechComptaRDlg *PolicyPages::historySearch() const { return m_historySearch.data(); }
+
 int PolicyPages::currentPage() const { return m_tabs ? m_tabs->currentIndex() : -1; }
 
 void PolicyPages::showPage(int page)
@@ -713,12 +735,12 @@ void PolicyPages::plus()
     case Claims:
         if (policy.isEmpty())
             return;
+        if (!commands.newClaim)
+            return unavailable();
         if (m_module.polices().text(QStringLiteral("SITUATION")) != QLatin1String("ENCO"))
             showInformation(QStringLiteral("ATTENTION !!! La police n'est pas En cours "));
         if (!confirm(QStringLiteral("Etes-vous sûr de vouloir créer un nouveau sinistre pour cette police ?")))
             return;
-        if (!commands.newClaim)
-            return unavailable();
         commands.newClaim(policy);
         break;
     default:
@@ -738,10 +760,10 @@ void PolicyPages::minus()
         switch (page) {
         case ClientPolicies: {
             const QString number = selected(ClientPolicies, NumPolice);
-            if (number.isEmpty() || !confirmDelete(QStringLiteral("la police ") + number))
-                return;
             if (!commands.deletePolicy)
                 return unavailable();
+            if (number.isEmpty() || !confirmDelete(QStringLiteral("la police ") + number))
+                return;
             // Where the window goes afterwards: the policy the client's list stands on,
             // else the one before the deleted one in the policy file.
             const bool wasCurrent = number.compare(currentPolicyNumber(), Qt::CaseInsensitive) == 0;
@@ -809,8 +831,7 @@ void PolicyPages::minus()
             commands.deleteDeposit(selected(Account, QStringLiteral("NUM_SERIE")).toInt());
             break;
         case Claims:
-            if (!confirmDelete(QStringLiteral("le sinistre ") + selected(Claims, QStringLiteral("NUM_SINISTRE"))))
-                return;
+            // Deleting a claim with its details belongs to the claim window.
             return unavailable();
         default:
             return;

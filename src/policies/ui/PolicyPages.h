@@ -26,6 +26,9 @@ class DbGrid;
 namespace policies {
 class TDataModulePolices;
 }
+namespace reference {
+class CodePickerDlg;
+}
 
 namespace policies::ui {
 
@@ -102,7 +105,7 @@ public:
     controls::DbGrid *grid(int page, int which = 0) const;
     store::Table *table(int page, int which = 0) const;
     QAction *searchAction() const { return m_search; }
-    TResRechComptaRDlg *historySearch() const { return m_historySearch; }
+    TResRechComptaRDlg *historySearch() const;   // once opened; kept for the run
 
     int currentPage() const;
     void showPage(int page);
@@ -164,6 +167,7 @@ private:
     QPushButton *m_policyPayments = nullptr;
     QAction *m_search = nullptr;
     QPointer<TResRechComptaRDlg> m_historySearch;
+    QPointer<reference::CodePickerDlg> m_picker;
     std::vector<std::unique_ptr<store::Table>> m_owned;
     PageViews m_views[PageCount];
     std::vector<QLabel *> m_freeCaptions;

@@ -110,8 +110,8 @@ public:
     // Brings the record window of a mode to front (clients or policies). Nothing happens
     // when the mode is already active; false when it was refused or is not available.
     // The policy window opens on the policy the client window's client has first (in the
-    // order of the client's policy list), or stays where it was when the client has none;
-    // the client window comes back on the client of the policy shown.
+    // order of the client's policy list), or empty for that client when it has none; the
+    // client window comes back on the client of the policy shown.
     bool changeMode(firm::ActiveMode mode);
 
     // The toolbar. Its buttons are actions reached by action(): "ButtonRetour",
@@ -132,7 +132,8 @@ public:
     bool simpleSearch();
 
     // "Insérer un enregistrement": in the client mode the creation of a client, in the
-    // policy mode a policy for the current policy's client; it becomes current.
+    // policy mode a policy for the current policy's client (or for the client of an empty
+    // policy window); it becomes current.
     void insertRecord();
 
     // Outils › "Migration de la police vers un autre client...": the current policy goes
