@@ -586,9 +586,11 @@ QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
     QString text = SqlDialect::statement(engine(), sql);
     if (SqlDialect::isInsert(text) && !text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive))
         text = SqlDialect::returningRowId(text);
-    // A failed statement aborts a whole transaction on PostgreSQL; under its own savepoint
-    // it fails alone, as on SQLite.
-    const bool guarded = m_transactionDepth > 0;
+    // A failed statement aborts a whole transaction on PostgreSQL. Business events let a
+    // failure travel and roll back, so a statement runs bare (one round trip); only under
+    // a RecoverableStatements guard does it get a savepoint of its own and fail alone, as
+    // on SQLite.
+    const bool guarded = m_transactionDepth > 0 && m_recoverable > 0;
     if (guarded)
         runControl(QStringLiteral("SAVEPOINT ardane_instruction"));
     // Not forward-only: the driver then reads every row at once, so that the caller may run
@@ -623,7 +625,10 @@ QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
     endLockWait();
     if (guarded)
         runControl(QStringLiteral("RELEASE SAVEPOINT ardane_instruction"));
-    if (!q.isSelect() && !values.isEmpty()) {
+    // Writes stay prepared for the next call, an INSERT too although its RETURNING makes
+    // it give rows (read at once by insertedId). A select is never kept: the caller holds
+    // its rows.
+    if ((!q.isSelect() || isWriteStatement(sql)) && !values.isEmpty()) {
         if (m_statements.size() > 256)
             m_statements.clear();
         m_statements.insert(sql, q);
@@ -966,10 +971,11 @@ void Database::commit()
     if (m_transactionDepth == 0)
         throw StoreError(StoreError::Usage, QStringLiteral("Aucune transaction en cours"));
     if (isServer()) {
-        if (m_transactionDepth == 1) {
-            m_statements.clear();
+        // Prepared statements belong to the session, not to the transaction: they stay
+        // ready for the next event.
+        if (m_transactionDepth == 1)
             runControl(QStringLiteral("COMMIT"));
-        } else
+        else
             runControl(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth - 1));
     } else if (m_transactionDepth == 1)
         exec(QStringLiteral("COMMIT"));

@@ -91,9 +91,11 @@ public:
     // databases attaches them and takes the write locks of the attached databases at once
     // (two copies posting at the same moment wait for each other instead of failing); a
     // transaction that names none takes them on first write. On PostgreSQL the named
-    // databases are locked for the transaction (advisory locks, in name order), and each
-    // statement runs under its own savepoint so that a failed statement leaves the
-    // transaction usable, as on SQLite.
+    // databases are locked for the transaction (advisory locks, in name order). A failed
+    // statement there spoils the rest of the transaction unless it ran under a
+    // RecoverableStatements guard (each statement then under its own savepoint, as it
+    // fails alone on SQLite): a caller that catches a failed statement and goes on in the
+    // same transaction must hold one.
     void begin(const QStringList &databases = {});
     // A read transaction over one consistent state of the named databases: every
     // statement until rollback() sees the same committed data, whatever other
@@ -160,6 +162,8 @@ private:
     QHash<QString, void *> m_rawStatements;   // sqlite3_stmt of forEachRow
     void finalizeRawStatements();
     int m_transactionDepth = 0;
+    int m_recoverable = 0;   // RecoverableStatements guards alive
+    friend class RecoverableStatements;
     QString m_userName;
     LockWaitState m_lockWait;
 };
@@ -187,6 +191,21 @@ public:
     ~Snapshot() { m_db.rollback(); }
     Snapshot(const Snapshot &) = delete;
     Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    Database &m_db;
+};
+
+// While it lives, a statement that fails inside a transaction leaves the transaction
+// usable on PostgreSQL too (a savepoint per statement, three round trips instead of one):
+// for a caller that catches the failure and goes on writing in the same transaction.
+class RecoverableStatements
+{
+public:
+    explicit RecoverableStatements(Database &db) : m_db(db) { ++m_db.m_recoverable; }
+    ~RecoverableStatements() { --m_db.m_recoverable; }
+    RecoverableStatements(const RecoverableStatements &) = delete;
+    RecoverableStatements &operator=(const RecoverableStatements &) = delete;
 
 private:
     Database &m_db;
