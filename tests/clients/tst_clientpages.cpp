@@ -677,15 +677,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<UpperPage>("upperPage");
         QTest::addColumn<firm::ActiveMode>("mode");
-        QTest::newRow("family") << UpperPage::Family << firm::ActiveMode::Family;
-        QTest::newRow("relations") << UpperPage::Relations << firm::ActiveMode::Relations;
-        QTest::newRow("banks") << UpperPage::Banks << firm::ActiveMode::Banks;
-        QTest::newRow("links") << UpperPage::Links << firm::ActiveMode::Links;
+        QTest::addColumn<QString>("newRowTable");   // where the window starts its new row
+        QTest::newRow("family") << UpperPage::Family << firm::ActiveMode::Family << "famille.FAMILLE";
+        QTest::newRow("relations") << UpperPage::Relations << firm::ActiveMode::Relations << "clients.RELATIONS";
+        QTest::newRow("banks") << UpperPage::Banks << firm::ActiveMode::Banks << QString();
+        QTest::newRow("links") << UpperPage::Links << firm::ActiveMode::Links << QString();
     }
     void upperPagesAskForTheirWindow()
     {
         QFETCH(UpperPage, upperPage);
         QFETCH(firm::ActiveMode, mode);
+        QFETCH(QString, newRowTable);
         const QStringList before = support::snapshot(db(), {"famille.FAMILLE", "clients.RELATIONS", "banques.BANQUES",
                                                             "clients.CLIENTS"});
         QSignalSpy asked(&page(), &TMDIChildClients::detailModeRequested);
@@ -694,9 +696,21 @@ private Q_SLOTS:
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.at(0).at(0).value<firm::ActiveMode>(), mode);
         QCOMPARE(asked.at(0).at(1).toBool(), true);
-        // Nothing is written by the page itself: the window adds its row.
-        QCOMPARE(support::snapshot(db(), {"famille.FAMILLE", "clients.RELATIONS", "banques.BANQUES", "clients.CLIENTS"}),
-                 before);
+        // The window of the mode comes in front and starts its own new row, one for the
+        // client in front; the links and banks windows write nothing, and no client row
+        // is ever posted.
+        QCOMPARE(m_window->activeChild()->mode(), mode);
+        QStringList after = support::snapshot(db(), {"famille.FAMILLE", "clients.RELATIONS", "banques.BANQUES",
+                                                     "clients.CLIENTS"});
+        if (!newRowTable.isEmpty()) {
+            QCOMPARE(after.size(), before.size() + 1);
+            QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUM_CLIENT = 1").arg(newRowTable)), 1);
+            db().exec(QStringLiteral("DELETE FROM %1").arg(newRowTable));
+            after = support::snapshot(db(), {"famille.FAMILLE", "clients.RELATIONS", "banques.BANQUES",
+                                             "clients.CLIENTS"});
+        }
+        QCOMPARE(after, before);
+        QVERIFY(m_window->changeMode(firm::ActiveMode::Clients));
 
         // A click on a row asks for the window on it.
         m_books->sql("INSERT INTO famille.FAMILLE (NUM_CLIENT, NUM, NOM_AUTRE) VALUES (1, 1, 'DUPONT')");
