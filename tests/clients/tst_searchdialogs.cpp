@@ -253,7 +253,8 @@ private Q_SLOTS:
         ModalAnswers answers({[](QWidget *w) {
             // The policy search, its focus in "N° de police".
             QCOMPARE(w->objectName(), QStringLiteral("RechAvanceePolicesDlg"));
-            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditNumPolice"));
+            QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                         QStringLiteral("EditNumPolice"));
             fill({{"EditRisque", "mai"}}, "OK")(w);
         }});
         window().action(QStringLiteral("ButtonRechAv"))->trigger();

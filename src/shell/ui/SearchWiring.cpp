@@ -114,8 +114,8 @@ void TMainFormArdo::selectFoundPolicy(const QString &policyNumber, const QString
         policies.checkBrowse();
         if (!order.isEmpty())
             checkSortEntry(order);
-        policies.refresh();
-        policies.locate(QStringLiteral("NUM_POLICE"), policyNumber, store::Table::CaseInsensitive);
+        // Through the module, which also leaves the empty window of a client without policy.
+        m_policyModule->showPolicy(policyNumber);
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, QStringLiteral("Ardane"), e.text());
     }
