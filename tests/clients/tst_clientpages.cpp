@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -257,6 +258,7 @@ private Q_SLOTS:
         QCOMPARE(lower().accountLabel()->text(), QString::fromLatin1(ClientA));
         QCOMPARE(lower().balanceLabel()->text(), m_books->total(ClientA, "SOLDE").toString());
         QCOMPARE(m_books->faults(), QStringList());
+
     }
 
     // A double click, as "?", opens the receipt of the row in the mode of its page.
@@ -338,6 +340,27 @@ private Q_SLOTS:
         QCOMPARE(lower().creditLabel()->text(), QStringLiteral("100.00"));
         QCOMPARE(lower().balanceLabel()->text(), m_books->total(ClientA, "SOLDE").toString());
         QCOMPARE(m_books->faults(), QStringList());
+
+        // "?" of the payment line lists the receipt it paid.
+        showPage(LowerPage::Settlements);
+        const int paymentLine = count(db(), QStringLiteral("SELECT MAX(NUM_SERIE) FROM compta.PAIEMENT WHERE NUM_COMPTE = ? "
+                                                          "AND NSQ LIKE ?"),
+                                      QVariantList{QString::fromLatin1(ClientA), QStringLiteral("%") + QString::number(receipt) + QStringLiteral("%")});
+        QVERIFY(lower().table(LowerPage::Settlements)->locate(QStringLiteral("NUM_SERIE"), paymentLine));
+        QStringList paid;
+        QString title;
+        ModalAnswers shown({[&paid, &title](QWidget *w) {
+            title = w->windowTitle();
+            if (auto *grid = w->findChild<QTableWidget *>())
+                for (int r = 0; r < grid->rowCount(); ++r)
+                    paid << grid->item(r, 0)->text() + QLatin1Char('|') + grid->item(r, 4)->text();
+            support::pressButton(w, QStringLiteral("Fermer"));
+        }});
+        QVERIFY(lower().detailsButton()->isVisible());
+        lower().detailsButton()->click();
+        QVERIFY(shown.allAnswered());
+        QVERIFY2(title.startsWith(QStringLiteral("Quittances du règlement du ")), qPrintable(title));
+        QCOMPARE(paid, QStringList{m_books->receiptField(receipt, "NUM_POLICE") + QStringLiteral("|100.00")});
     }
 
     void buttonsFollowThePageAccessAndRows_data()
@@ -410,7 +433,7 @@ private Q_SLOTS:
         QTest::addColumn<LowerPage>("page");
         QTest::addColumn<QString>("shown");
         QTest::newRow("policies") << LowerPage::Policies << "+?";
-        QTest::newRow("settlements") << LowerPage::Settlements << "+";
+        QTest::newRow("settlements") << LowerPage::Settlements << "+?";   // "-": cancelled as an entry
         QTest::newRow("claims") << LowerPage::Claims << "";
         QTest::newRow("letters") << LowerPage::Letters << "-";
         QTest::newRow("actions") << LowerPage::Actions << "+-";

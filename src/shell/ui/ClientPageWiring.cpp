@@ -3,15 +3,18 @@
 #include "clients/ui/ClientLowerPages.h"
 #include "clients/ui/ClientPage.h"
 #include "policies/DataModulePolices.h"
+#include "policies/ui/PolicyDialogs.h"
 #include "receipts/ui/AccountViewDlg.h"
 #include "receipts/ui/DepositDlg.h"
 #include "receipts/ui/ReceiptDlg.h"
 #include "receipts/ui/SettlementDlg.h"
 #include "shell/ui/MainFormArdo.h"
+#include "store/Database.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
 #include <QPointer>
+#include <QSqlQuery>
 
 namespace shell {
 
@@ -37,6 +40,14 @@ void wireClientPages(TMainFormArdo &main)
         receipts::ui::deleteHistoryReceiptCommand(db, receipt, parent);
     };
     requests.newSettlement = [&db, parent](int client) { receipts::ui::runSettlementDialog(db, client, parent); };
+    // "?" of a settlement line: the receipts it paid, by the numbers its NSQ lists.
+    requests.openSettlement = [&db, parent](int line) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT DATE_REGL, NSQ FROM compta.PAIEMENT WHERE NUM_SERIE = ?"), {line});
+        if (!q.next())
+            return;
+        policies::ui::TQitRegDlg dialog(db, store::dateTimeFromStorage(q.value(0)), q.value(1).toString(), parent);
+        dialog.exec();
+    };
     requests.newDeposit = [&db, parent](int client) { receipts::ui::newDepositDialog(db, client, QString(), parent); };
     requests.openDeposit = [&db, parent](int deposit) { receipts::ui::openDepositDialog(db, deposit, parent); };
     requests.deleteDeposit = [&db, parent](int deposit) {
