@@ -318,7 +318,9 @@ QList<ImportLine> readTermLines(const ImportDescription &description, const QByt
                 continue;
             }
             QString value = text.mid(f.start - 1, f.size).trimmed().toUpper();
-            if (!f.format.isEmpty())
+            // A blank value stays blank: masked, it would become a run of zeros that
+            // looks like a policy number or an amount.
+            if (!f.format.isEmpty() && !value.isEmpty())
                 value = applyEditMask(f.format, value).replace(QLatin1Char(' '), QLatin1Char('0'));
             if (f.zone == fractionZone) {
                 line.fraction += fractionFromCode(value);
