@@ -461,4 +461,55 @@ ImportResult importLines(Database &db, const RunMonth &month, const QList<Import
     return r;
 }
 
+// ---------------------------------------------------------------------------------------
+// Listing
+
+ImptTermeReport::ImptTermeReport(Database &db, const QList<ImportLine> &lines, Which which)
+    : m_lines(lines), m_which(which)
+{
+    parameters().set(QStringLiteral("firm"), printing::firmName(db));
+    parameters().set(QStringLiteral("period"), QString());
+}
+
+printing::ReportLayout ImptTermeReport::layout() const
+{
+    using printing::CellFormat;
+    printing::ReportLayout l;
+    l.title = QStringLiteral("Importation Terme");
+    l.subtitle = m_which == Which::All       ? QStringLiteral("Toutes les quittances")
+                 : m_which == Which::Ticked ? QStringLiteral("Quittances cochées")
+                                            : QStringLiteral("Quittances décochées");
+    l.orientation = QPageLayout::Landscape;
+    l.columns = {
+        {QStringLiteral("Police"), 1.1, CellFormat::Text, true},
+        {QStringLiteral("Prime nette"), 0.8, CellFormat::Amount},
+        {QStringLiteral("Prime ttc"), 0.8, CellFormat::Amount},
+        {QStringLiteral("Com."), 0.7, CellFormat::Amount},
+        {QStringLiteral("Bonus"), 0.6, CellFormat::Amount},
+        {QStringLiteral("Indice"), 0.6, CellFormat::Amount},
+        {QStringLiteral("S"), 0.3},
+        {QStringLiteral("Frac."), 0.4},
+        {QStringLiteral("Nom"), 1.5, CellFormat::Text, true},
+        {QStringLiteral("Erreur"), 2.2, CellFormat::Text, true},
+    };
+    l.summedColumns = {1, 2, 3};
+    l.grandTotal = [](int count) { return QStringLiteral("%1 quittance(s)").arg(count); };
+    l.emptyText = QStringLiteral("Aucune quittance à imprimer");
+    return l;
+}
+
+std::unique_ptr<printing::RowSource> ImptTermeReport::rows()
+{
+    std::vector<printing::Row> rows;
+    for (const ImportLine &line : std::as_const(m_lines)) {
+        if ((m_which == Which::Ticked && !line.ticked) || (m_which == Which::Unticked && line.ticked))
+            continue;
+        rows.push_back({line.policy, line.netPremium.toDouble(), line.premium.toDouble(), line.commission.toDouble(),
+                        line.bonus.toDouble(), line.index.toDouble(),
+                        line.ticked ? QStringLiteral("Vrai") : QStringLiteral("Faux"), line.fraction, line.nom,
+                        line.error});
+    }
+    return std::make_unique<printing::ListRowSource>(std::move(rows));
+}
+
 }  // namespace terms

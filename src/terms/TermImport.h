@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/Report.h"
 #include "terms/TermRun.h"
 
 #include "store/Money.h"
@@ -96,5 +97,20 @@ ImportResult importLines(store::Database &db, const RunMonth &month, const QList
 QString importedMessage(int imported);
 // "Impossible d'ajouter la police n°X"
 QString cannotAddMessage(const QString &policy);
+
+// The listing of the import lines ("ReportImptTerme"): those given, in their order.
+class ImptTermeReport : public printing::Report
+{
+public:
+    enum class Which { All, Ticked, Unticked };
+    ImptTermeReport(store::Database &db, const QList<ImportLine> &lines, Which which);
+    static QString reportName() { return QStringLiteral("ReportImptTerme"); }
+    printing::ReportLayout layout() const override;
+    std::unique_ptr<printing::RowSource> rows() override;
+
+private:
+    QList<ImportLine> m_lines;
+    Which m_which;
+};
 
 }  // namespace terms

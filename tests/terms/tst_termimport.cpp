@@ -9,9 +9,15 @@
 #include "store/IniFile.h"
 #include "store/StoreError.h"
 #include "terms/TermImport.h"
+#include "terms/ui/ImportDialogs.h"
+#include "terms/ui/QuittancementDlg.h"
 
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 #include <QtTest>
 
 using namespace termfixture;
@@ -226,6 +232,9 @@ private Q_SLOTS:
     void importFromTheCommandLine();
     void commandLineFaults_data();
     void commandLineFaults();
+    void descriptionScreen();
+    void importScreen();
+    void importButtonFollowsTheRun();
 };
 
 void TestTermImport::refusedDescriptions_data()
@@ -582,5 +591,105 @@ void TestTermImport::commandLineFaults()
     QCOMPARE(f.runLines() != before, changed);
 }
 
-QTEST_GUILESS_MAIN(TestTermImport)
+void TestTermImport::descriptionScreen()
+{
+    TermFirm f;
+    const QString root = f.firm.dataRoot();
+    {
+        terms::ui::TImportTermeCieDlg empty(root);
+        QCOMPARE(empty.ListeDesc->count(), 0);
+        QVERIFY(!empty.ButtonOk->isEnabled());   // no "desc" folder: nothing to choose
+    }
+    QVERIFY(QDir(root).mkpath(QStringLiteral("desc")));
+    writeFile(root + QStringLiteral("/desc/XYZ.ini"), QByteArray(layout));
+    writeFile(root + QStringLiteral("/desc/ABC.ini"), QByteArray(layout));
+    terms::ui::TImportTermeCieDlg dlg(root);
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Terme Compagnie"));
+    QCOMPARE(dlg.ListeDesc->count(), 2);
+    QCOMPARE(dlg.ListeDesc->item(0)->text(), QStringLiteral("ABC"));
+    dlg.ListeDesc->setCurrentRow(1);
+    dlg.show();
+    QTest::mouseClick(dlg.ButtonOk, Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.selectedDescription(), QStringLiteral("XYZ"));
+}
+
+void TestTermImport::importScreen()
+{
+    ImportFirm f;
+    QList<terms::ImportLine> lines = terms::readTermLines(
+        description(), (termFile() + row(QStringLiteral("105"), QStringLiteral("ERREUR"), QStringLiteral("1"),
+                                         QStringLiteral("x"), QString(), QStringLiteral("0"), QStringLiteral("1"),
+                                         QStringLiteral("1"), QStringLiteral("1")))
+                           .toLatin1());
+    terms::preselectLines(f.db, f.june, lines);
+    terms::ui::TImportQuittancementDlg dlg(f.db, f.june, lines);
+    QStringList errors, infos;
+    dlg.showError = [&](const QString &title, const QString &m) { errors << title + QStringLiteral(": ") + m; };
+    dlg.showInformation = [&](const QString &title, const QString &m) { infos << title + QStringLiteral(": ") + m; };
+    QStringList listed;
+    dlg.showReport = [&](printing::Report &report) {
+        QCOMPARE(report.layout().subtitle, QStringLiteral("Quittances décochées"));
+        std::unique_ptr<printing::RowSource> rows = report.rows();
+        rows->open();
+        printing::Row r;
+        while (rows->next(r))
+            listed << r.value(0).toString() + QLatin1Char(' ') + r.value(9).toString();
+    };
+    dlg.askListing = [] { return 2; };   // "Décochées"
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Importation Terme"));
+
+    const auto column = [&](int c) {
+        QStringList out;
+        for (int r = 0; r < dlg.model()->rowCount(); ++r)
+            out << dlg.model()->index(r, c).data().toString();
+        return out;
+    };
+    QCOMPARE(column(terms::ui::ImportLinesModel::Policy),
+             (QStringList{"000101", "000102", "000103", "000104", "000105", "000999"}));
+    QCOMPARE(column(terms::ui::ImportLinesModel::Ticked), (QStringList{"Vrai", "Vrai", "Faux", "Faux", "Faux", "Faux"}));
+    QCOMPARE(dlg.sortButtons.size(), 9);
+    dlg.sortButtons.at(2)->click();   // PRIME_TTC
+    QCOMPARE(column(terms::ui::ImportLinesModel::Premium), (QStringList{"0.00", "1.00", "1.00", "2.00", "88.80", "115.50"}));
+    dlg.sortButtons.at(0)->click();
+    QCOMPARE(column(terms::ui::ImportLinesModel::Policy).first(), QStringLiteral("000101"));
+
+    // The line in error keeps its tick off, even with "Tout cocher"; its reason is its tip.
+    QTest::mouseClick(dlg.ButtonToutCocher, Qt::LeftButton);
+    QCOMPARE(column(terms::ui::ImportLinesModel::Ticked), (QStringList{"Vrai", "Vrai", "Vrai", "Vrai", "Faux", "Vrai"}));
+    const QModelIndex errorTick = dlg.model()->index(4, terms::ui::ImportLinesModel::Ticked);
+    QCOMPARE(dlg.model()->index(4, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Montant illisible pour PRIME_TTC (CHAMPS4) : « X »."));
+    QVERIFY(!dlg.model()->setData(errorTick, Qt::Checked, Qt::CheckStateRole));
+    // Space on a tick of the grid unticks the line: 000999 (unknown) is left out.
+    dlg.grid()->setFocus();
+    dlg.grid()->setCurrentIndex(dlg.model()->index(5, terms::ui::ImportLinesModel::Ticked));
+    QTest::keyClick(dlg.grid(), Qt::Key_Space);
+    QCOMPARE(column(terms::ui::ImportLinesModel::Ticked), (QStringList{"Vrai", "Vrai", "Vrai", "Vrai", "Faux", "Faux"}));
+
+    QTest::mouseClick(dlg.ButtonImprimer, Qt::LeftButton);
+    QCOMPARE(listed, (QStringList{QStringLiteral("000105 Montant illisible pour PRIME_TTC (CHAMPS4) : « X »."),
+                                  QStringLiteral("000999 ")}));
+
+    QTest::mouseClick(dlg.ButtonImporter, Qt::LeftButton);
+    QCOMPARE(errors, (QStringList{QStringLiteral("Importation Terme: Impossible d'ajouter la police n°000104")}));
+    QCOMPARE(infos, (QStringList{QStringLiteral("Rapport d'Importation : 2 terme(s) importé(s)")}));
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(f.runLines().size(), 4);
+    QCOMPARE(f.runLines().at(2), QStringLiteral("000103|70.00|88.80|8.00|80.80|-11.20|1.05|100.00|1|0"));
+}
+
+void TestTermImport::importButtonFollowsTheRun()
+{
+    ImportFirm f;
+    terms::ui::TQuittancementDlg dlg(f.db);
+    QVERIFY(!dlg.ButtonImportQuittancement->isEnabled());
+    QVERIFY(dlg.openMonth(f.june));
+    QVERIFY(dlg.ButtonImportQuittancement->isEnabled());
+    QCOMPARE(dlg.ButtonImportQuittancement->text(), QStringLiteral("Importation..."));
+}
+
+QTEST_MAIN(TestTermImport)
 #include "tst_termimport.moc"
