@@ -599,6 +599,9 @@ void TestTermImport::descriptionScreen()
         terms::ui::TImportTermeCieDlg empty(root);
         QCOMPARE(empty.ListeDesc->count(), 0);
         QVERIFY(!empty.ButtonOk->isEnabled());   // no "desc" folder: nothing to choose
+        QCOMPARE(empty.LabelVide->text(), QStringLiteral("Aucune description de fichier terme (.ini) dans le dossier %1.")
+                                              .arg(QDir(root).filePath(QStringLiteral("desc"))));
+        QVERIFY(!empty.LabelVide->isHidden());
     }
     QVERIFY(QDir(root).mkpath(QStringLiteral("desc")));
     writeFile(root + QStringLiteral("/desc/XYZ.ini"), QByteArray(layout));
@@ -606,6 +609,7 @@ void TestTermImport::descriptionScreen()
     terms::ui::TImportTermeCieDlg dlg(root);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Terme Compagnie"));
     QCOMPARE(dlg.ListeDesc->count(), 2);
+    QVERIFY(dlg.LabelVide->isHidden());
     QCOMPARE(dlg.ListeDesc->item(0)->text(), QStringLiteral("ABC"));
     dlg.ListeDesc->setCurrentRow(1);
     dlg.show();

@@ -6,6 +6,7 @@
 #include "store/StoreError.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,6 +44,12 @@ TImportTermeCieDlg::TImportTermeCieDlg(const QString &dataRoot, QWidget *parent)
     if (ListeDesc->count() > 0)
         ListeDesc->setCurrentRow(0);
     ButtonOk->setEnabled(ListeDesc->count() > 0);
+    LabelVide = new QLabel(QStringLiteral("Aucune description de fichier terme (.ini) dans le dossier %1.")
+                               .arg(QDir::toNativeSeparators(descriptionFolder(dataRoot))),
+                           this);
+    LabelVide->setObjectName(QStringLiteral("LabelVide"));
+    LabelVide->setWordWrap(true);
+    LabelVide->setVisible(ListeDesc->count() == 0);
     ButtonOk->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -50,6 +57,7 @@ TImportTermeCieDlg::TImportTermeCieDlg(const QString &dataRoot, QWidget *parent)
     buttons->addWidget(ButtonAnnuler);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ListeDesc);
+    layout->addWidget(LabelVide);
     layout->addLayout(buttons);
     connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonAnnuler, &QPushButton::clicked, this, &QDialog::reject);

@@ -31,6 +31,7 @@ public:
     QString selectedDescription() const;
 
     QListWidget *ListeDesc = nullptr;
+    QLabel *LabelVide = nullptr;   // shown when the folder holds no description
     QPushButton *ButtonOk = nullptr;
     QPushButton *ButtonAnnuler = nullptr;
 };
