@@ -4,6 +4,7 @@
 
 #include "firm/Session.h"
 #include "store/Database.h"
+#include "terms/TermImport.h"
 #include "terms/TermRun.h"
 
 #include <QTextStream>
@@ -119,15 +120,53 @@ int validate(store::Database &db, const terms::RunMonth &month, const Arguments 
     return 0;
 }
 
+int importFile(store::Database &db, const terms::RunMonth &month, const Arguments &a)
+{
+    if (!a.has(QStringLiteral("--desc")))
+        return fail(QStringLiteral("indiquez la description du fichier (--desc NOM)."));
+    if (!a.has(QStringLiteral("--file")))
+        return fail(QStringLiteral("indiquez le fichier terme de la compagnie (--file FICHIER)."));
+    terms::openRun(db, month);
+    const QString descName = a.value(QStringLiteral("--desc"));
+    const QString file = a.value(QStringLiteral("--file"));
+    const terms::ImportDescription description = terms::readImportDescription(a.dir, descName);
+    QList<terms::ImportLine> lines = terms::readTermFile(description, file);
+    // Without a screen to tick them, only the lines the run holds are taken, as the
+    // screen proposes them.
+    const int ticked = terms::preselectLines(db, month, lines);
+    int inError = 0;
+    for (const terms::ImportLine &line : lines)
+        if (!line.error.isEmpty()) {
+            ++inError;
+            err() << "ligne " << line.lineNumber << " (police " << (line.policy.isEmpty() ? QStringLiteral("?") : line.policy)
+                  << ") : " << line.error << Qt::endl;
+        }
+    const int outsideRun = int(lines.size()) - ticked - inError;
+    out() << "Fichier " << file << " lu avec la description " << descName << " : " << lines.size() << " ligne(s), "
+          << ticked << " dans le quittancement, " << outsideRun << " hors quittancement, " << inError << " en erreur."
+          << Qt::endl;
+    const terms::ImportResult r = terms::importLines(db, month, lines);
+    for (const QString &m : r.messages)
+        err() << m << Qt::endl;
+    out() << terms::importedMessage(r.imported);
+    if (r.unchanged > 0)
+        out() << ", " << r.unchanged << " ligne(s) déjà cochée(s) laissée(s) telle(s) quelle(s)";
+    out() << "." << Qt::endl;
+    if (inError > 0)
+        return fail(QStringLiteral("%1 ligne(s) en erreur n'ont pas été importées.").arg(inError));
+    return r.messages.isEmpty() ? 0 : 1;
+}
+
 }  // namespace
 
 // term DOSSIER prepare|validate --month MM/AAAA [...]: the monthly term run without its
 // screen. The preparation creates the month's run, enriches it with the companies not
 // yet in it, or with --reinit replaces it; the validation issues the ticked lines (every
-// line with --all) company by company.
+// line with --all) company by company; the import (--desc NAME --file FILE) copies the
+// premiums of an insurer's term file into the run's lines of the same policies.
 int runTerm(const QStringList &arguments)
 {
-    const QStringList actions{QStringLiteral("prepare"), QStringLiteral("validate")};
+    const QStringList actions{QStringLiteral("prepare"), QStringLiteral("validate"), QStringLiteral("import")};
     QStringList words = arguments;
     QString action;
     for (int i = 0; i < words.size(); ++i)
@@ -137,26 +176,37 @@ int runTerm(const QStringList &arguments)
         }
     const Arguments a = parseArguments(words,
                                        {QStringLiteral("--month"), QStringLiteral("--companies"),
-                                        QStringLiteral("--not-entrusted")},
+                                        QStringLiteral("--not-entrusted"), QStringLiteral("--desc"), QStringLiteral("--file")},
                                        {QStringLiteral("--reinit"), QStringLiteral("--all")});
     if (const QString e = firmFolderError(a, QStringLiteral("indiquez le dossier du cabinet."), folderNotFound);
         !e.isEmpty())
         return fail(e);
     if (action.isEmpty())
-        return fail(QStringLiteral("indiquez l'opération : prepare ou validate."));
+        return fail(QStringLiteral("indiquez l'opération : prepare, validate ou import."));
     if (!a.has(QStringLiteral("--month")))
         return fail(QStringLiteral("indiquez le mois du quittancement (--month MM/AAAA)."));
     const std::optional<terms::RunMonth> month = terms::parseRunMonth(a.value(QStringLiteral("--month")));
     if (!month)
         return fail(QStringLiteral("mois incorrect : « %1 » (MM/AAAA attendu).").arg(a.value(QStringLiteral("--month"))));
     const bool preparing = action == QLatin1String("prepare");
-    for (const QString &option : preparing ? QStringList{QStringLiteral("--all"), QStringLiteral("--not-entrusted")}
-                                           : QStringList{QStringLiteral("--reinit")})
+    const bool importing = action == QLatin1String("import");
+    QStringList foreign;
+    if (action != QLatin1String("validate"))
+        foreign << QStringLiteral("--all") << QStringLiteral("--not-entrusted");
+    if (action != QLatin1String("prepare"))
+        foreign << QStringLiteral("--reinit");
+    if (!importing)
+        foreign << QStringLiteral("--desc") << QStringLiteral("--file");
+    else
+        foreign << QStringLiteral("--companies");
+    for (const QString &option : std::as_const(foreign))
         if (a.has(option))
             return fail(QStringLiteral("l'option %1 ne s'applique pas à « %2 ».").arg(option, action));
 
     store::Database db(a.dir);
     firm::logIn(db, firm::systemUser(firm::AccessLevel::None, firm::AccessLevel::Total, firm::AccessLevel::Total));
+    if (importing)
+        return importFile(db, *month, a);
     return preparing ? prepare(db, *month, a) : validate(db, *month, a);
 }
 

@@ -85,7 +85,7 @@ void TestTermCli::refusedWords_data()
     QTest::addColumn<QStringList>("words");   // after "term DIR"
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("no operation") << QStringList{"--month", "06/2026"} << "indiquez l'opération : prepare ou validate.";
+    QTest::newRow("no operation") << QStringList{"--month", "06/2026"} << "indiquez l'opération : prepare, validate ou import.";
     QTest::newRow("no month") << QStringList{"prepare"} << "indiquez le mois du quittancement (--month MM/AAAA).";
     QTest::newRow("month 13") << QStringList{"prepare", "--month", "13/2026"}
                               << "mois incorrect : « 13/2026 » (MM/AAAA attendu).";

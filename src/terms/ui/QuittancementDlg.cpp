@@ -2,6 +2,7 @@
 
 #include "controls/NeoDlg.h"
 #include "store/StoreError.h"
+#include "terms/ui/ImportDialogs.h"
 #include "terms/ui/TermDialogs.h"
 
 #include <QApplication>
@@ -252,6 +253,7 @@ TQuittancementDlg::TQuittancementDlg(store::Database &db, QWidget *parent)
     connect(ButtonRapportQit, &QPushButton::clicked, this, &TQuittancementDlg::ButtonRapportQitClick);
     connect(ButtonValidation, &QPushButton::clicked, this, &TQuittancementDlg::ButtonValidationClick);
     connect(ButtonRecherche, &QPushButton::clicked, this, &TQuittancementDlg::ButtonRechercheClick);
+    connect(ButtonImportQuittancement, &QPushButton::clicked, this, &TQuittancementDlg::ButtonImportQuittancementClick);
     connect(ButtonFermer, &QPushButton::clicked, this, &QDialog::accept);
     setRunButtonsEnabled(false);
 }
@@ -263,8 +265,7 @@ void TQuittancementDlg::setRunButtonsEnabled(bool enabled)
     for (QPushButton *b : {ButtonModification, ButtonAjoutPolice, ButtonImpression, ButtonJErreurs, ButtonRapportQit,
                            ButtonValidation, ButtonRecherche})
         b->setEnabled(enabled);
-    // The import of insurer term files is not available yet.
-    ButtonImportQuittancement->setEnabled(false);
+    ButtonImportQuittancement->setEnabled(enabled);
     // The policies' "Modifier l'indice par Code Produit" does not exist yet: the button
     // stays disabled until that routine can be called from here.
     btChangeIndice->setEnabled(false);
@@ -584,6 +585,16 @@ void TQuittancementDlg::ButtonRechercheClick()
     m_search->show();
     m_search->raise();
     m_search->EditRech->setFocus();
+}
+
+void TQuittancementDlg::ButtonImportQuittancementClick()
+{
+    if (!m_month)
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    const int keep = current.isValid() ? m_model->line(current.row()).id : 0;
+    importTermFile(m_db, *m_month, this, chooseImportFile, showPolicy);
+    reload(keep);
 }
 
 void openTermInvoicing(store::Database &db, QWidget *parent, const std::function<void(const QString &)> &showPolicy)

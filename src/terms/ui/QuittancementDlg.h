@@ -72,6 +72,8 @@ public:
 
     // "-> fichier police" and the double clicks of the error journal.
     std::function<void(const QString &policy)> showPolicy;
+    // The term file to import ("Fichier d'importation"); a file dialog when not set.
+    std::function<QString()> chooseImportFile;
     // Today, for the date dialog's proposal.
     QDate today = QDate::currentDate();
 
@@ -105,6 +107,7 @@ public:
     void ButtonRapportQitClick();
     void ButtonValidationClick();
     void ButtonRechercheClick();
+    void ButtonImportQuittancementClick();
 
 private:
     void setRunButtonsEnabled(bool enabled);
