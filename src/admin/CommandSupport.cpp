@@ -55,7 +55,10 @@ const char *usageText =
     "                                            prépare (ou enrichit, ou avec --reinit remplace) le quittancement terme\n"
     "  ardo-admin term DOSSIER validate --month MM/AAAA [--companies C1,C2] [--all]\n"
     "                    [--not-entrusted maj|maj-h|ignorer]\n"
-    "                                            émet les quittances des lignes cochées (toutes avec --all)\n";
+    "                                            émet les quittances des lignes cochées (toutes avec --all)\n"
+    "  ardo-admin term DOSSIER import --month MM/AAAA --desc NOM --file FICHIER\n"
+    "                                            importe le fichier terme d'une compagnie (description desc/NOM.ini)\n"
+    "                                            dans le quittancement du mois\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 
