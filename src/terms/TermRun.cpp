@@ -314,6 +314,34 @@ int tickLines(Database &db, const RunMonth &month, const QStringList &companies,
     return n;
 }
 
+int setRunIndexForProducts(Database &db, const RunMonth &month, const QStringList &productCodes, const QString &value)
+{
+    receipts::requireAccountingWrite();
+    openRun(db, month);
+    const std::optional<double> index = indexValue(value);
+    if (!index || value.trimmed().isEmpty())
+        throw refusal(QStringLiteral("La valeur d'indice doit être un nombre."));
+    if (productCodes.isEmpty())
+        throw refusal(QStringLiteral("Aucun produit n'est coché."));
+    const QString lines = month.table("QUITERM");
+    store::Transaction tx(db, {month.name(), QStringLiteral("polices")});
+    int changed = 0;
+    for (const QString &code : productCodes) {
+        // The policies first, while the lines still say which are to validate.
+        db.exec(QStringLiteral("UPDATE polices.POLICES SET INDICE = ? WHERE CODE_PRODUIT = ? COLLATE FR"
+                               " AND NUM_POLICE IN (SELECT NUM_POLICE FROM %1 WHERE COALESCE(VALIDE, 0) = 0)")
+                    .arg(lines),
+                {value.trimmed(), code.trimmed()});
+        changed += db.execCount(QStringLiteral("UPDATE %1 SET INDIC = ?, INDICE = ? WHERE COALESCE(VALIDE, 0) = 0"
+                                               " AND NUM_POLICE IN (SELECT NUM_POLICE FROM polices.POLICES"
+                                               " WHERE CODE_PRODUIT = ? COLLATE FR)")
+                                    .arg(lines),
+                                {value.trimmed(), *index, code.trimmed()});
+    }
+    tx.commit();
+    return changed;
+}
+
 // ---------------------------------------------------------------------------------------
 // Manual addition
 

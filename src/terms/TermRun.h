@@ -178,6 +178,12 @@ struct LineEdit {
 void saveLine(store::Database &db, const RunMonth &month, int id, const LineEdit &edit);
 // Ticks or unticks every line still to validate of the companies given (all when empty).
 int tickLines(store::Database &db, const RunMonth &month, const QStringList &companies, bool ticked);
+// "Modifier l'indice par Code Produit" over the run: every line still to validate whose
+// policy has one of the products gets the index as INDIC (and INDICE), and its policy gets
+// it as INDICE, in one transaction. Returns the lines changed. Refused for an index that
+// is not a number or without product.
+int setRunIndexForProducts(store::Database &db, const RunMonth &month, const QStringList &productCodes,
+                           const QString &value);
 
 // ---------------------------------------------------------------------------------------
 // Manual addition

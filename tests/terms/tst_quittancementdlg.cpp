@@ -6,6 +6,7 @@
 
 #include "support/ModalAnswers.h"
 #include "support/Screenshots.h"
+#include "policies/ui/PolicyDialogs.h"
 #include "terms/ui/QuittancementDlg.h"
 #include "terms/ui/TermDialogs.h"
 
@@ -146,9 +147,27 @@ void TestQuittancementDlg::createAMonthFromTheScreen()
     QCOMPARE(gridColumn(dlg, TermLinesModel::Policy), (QStringList{"A1", "A2", "X1"}));
     QCOMPARE(gridColumn(dlg, TermLinesModel::Ticked), (QStringList{"Faux", "Faux", "Faux"}));
     QVERIFY(dlg.ButtonValidation->isEnabled());
-    QVERIFY(!dlg.btChangeIndice->isEnabled());
+    QVERIFY(dlg.btChangeIndice->isEnabled());
     QCOMPARE(dlg.previousPremiumLabel()->text(), QStringLiteral("100.00 €"));
     support::saveScreenshot(&dlg, QStringLiteral("quittancement"));
+
+    // "Modifier" (index by product code): the lines of the product's policies take the new
+    // index at once, and so do the policies.
+    f.db.exec(QStringLiteral("INSERT INTO codes_cab.PRODUITS (CODE, LIBELLE, FAMILLE, CODE_CIE)"
+                             " VALUES ('MRH', 'Habitation', 'HABI', 'ABC')"));
+    f.db.exec(QStringLiteral("UPDATE polices.POLICES SET CODE_PRODUIT = 'MRH' WHERE NUM_POLICE = 'A2'"));
+    ModalAnswers index({support::on<policies::ui::TIndiceDlg>([](policies::ui::TIndiceDlg *d) {
+        QCOMPARE(d->checkedCodes(), QStringList{"MRH"});
+        d->valueEdit()->setText(QStringLiteral("108"));
+        d->modifyButton()->click();
+        d->reject();
+    })});
+    QTest::mouseClick(dlg.btChangeIndice, Qt::LeftButton);
+    QVERIFY(index.allAnswered());
+    const QStringList indexes = gridColumn(dlg, TermLinesModel::Index);
+    QCOMPARE(indexes.value(1), QStringLiteral("108"));
+    QVERIFY(indexes.value(0) != QStringLiteral("108"));
+    QCOMPARE(f.policyField(QStringLiteral("A2"), "INDICE"), QStringLiteral("108"));
 }
 
 void TestQuittancementDlg::cancellingTheCompanyDialogCreatesNothing()

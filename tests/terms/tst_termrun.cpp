@@ -48,6 +48,7 @@ private Q_SLOTS:
     void linesInTroubleStayUnvalidated_data();
     void linesInTroubleStayUnvalidated();
     void reviewEditRecomputesAndTicks();
+    void indexByProductChangesPendingLinesAndTheirPolicies();
     void validationNeedsRights();
 
     void checkAndCopyKnowTheRuns();
@@ -659,6 +660,42 @@ void TestTermRun::reviewEditRecomputesAndTicks()
              }),
              QStringLiteral("L'indice « x » n'est pas un nombre."));
     QCOMPARE(terms::readLine(f.db, june, id)->premium, eur("107.5"));
+}
+
+// The run screen's "Modifier l'indice par Code Produit": the lines still to validate of
+// the products ticked, and their policies; a validated line, its policy and the other
+// products keep their index; a value that is no number changes nothing.
+void TestTermRun::indexByProductChangesPendingLinesAndTheirPolicies()
+{
+    TermFirm f;
+    for (const char *number : {"P1A", "P1B", "P2A"}) {
+        PolicyRow row;
+        row.number = QString::fromLatin1(number);
+        f.policy(row);
+    }
+    f.db.exec(QStringLiteral("UPDATE polices.POLICES SET CODE_PRODUIT = SUBSTR(NUM_POLICE, 1, 2)"));
+    f.prepare(6, 2026);
+    const RunMonth june{6, 2026};
+    f.db.exec(QStringLiteral("UPDATE qt202606.QUITERM SET VALIDE = 1 WHERE NUM_POLICE = 'P1B'"));
+    const auto lineIndex = [&f](const char *policy) {
+        return f.db.scalar(QStringLiteral("SELECT INDIC FROM qt202606.QUITERM WHERE NUM_POLICE = ?"),
+                           {QString::fromLatin1(policy)})
+            .toString();
+    };
+
+    const QStringList before = support::snapshot(f.db, {"qt202606.QUITERM", "polices.POLICES"});
+    QCOMPARE(support::refusalOf([&] { terms::setRunIndexForProducts(f.db, june, {QStringLiteral("P1")}, "cent"); }),
+             QStringLiteral("La valeur d'indice doit être un nombre."));
+    QCOMPARE(support::snapshot(f.db, {"qt202606.QUITERM", "polices.POLICES"}), before);
+
+    QCOMPARE(terms::setRunIndexForProducts(f.db, june, {QStringLiteral("p1")}, QStringLiteral("110.25")), 1);
+    QCOMPARE(lineIndex("P1A"), QStringLiteral("110.25"));
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT INDICE FROM qt202606.QUITERM WHERE NUM_POLICE = 'P1A'")).toDouble(), 110.25);
+    QCOMPARE(f.policyField(QStringLiteral("P1A"), "INDICE"), QStringLiteral("110.25"));
+    QCOMPARE(lineIndex("P1B"), QStringLiteral("102.5"));
+    QCOMPARE(f.policyField(QStringLiteral("P1B"), "INDICE"), QStringLiteral("102.5"));
+    QCOMPARE(lineIndex("P2A"), QStringLiteral("102.5"));
+    QCOMPARE(f.policyField(QStringLiteral("P2A"), "INDICE"), QStringLiteral("102.5"));
 }
 
 void TestTermRun::validationNeedsRights()

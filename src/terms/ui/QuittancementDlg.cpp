@@ -1,6 +1,7 @@
 #include "terms/ui/QuittancementDlg.h"
 
 #include "controls/NeoDlg.h"
+#include "policies/ui/PolicyDialogs.h"
 #include "store/StoreError.h"
 #include "terms/ui/ImportDialogs.h"
 #include "terms/ui/TermDialogs.h"
@@ -254,6 +255,7 @@ TQuittancementDlg::TQuittancementDlg(store::Database &db, QWidget *parent)
     connect(ButtonValidation, &QPushButton::clicked, this, &TQuittancementDlg::ButtonValidationClick);
     connect(ButtonRecherche, &QPushButton::clicked, this, &TQuittancementDlg::ButtonRechercheClick);
     connect(ButtonImportQuittancement, &QPushButton::clicked, this, &TQuittancementDlg::ButtonImportQuittancementClick);
+    connect(btChangeIndice, &QPushButton::clicked, this, &TQuittancementDlg::btChangeIndiceClick);
     connect(ButtonFermer, &QPushButton::clicked, this, &QDialog::accept);
     setRunButtonsEnabled(false);
 }
@@ -266,9 +268,7 @@ void TQuittancementDlg::setRunButtonsEnabled(bool enabled)
                            ButtonValidation, ButtonRecherche})
         b->setEnabled(enabled);
     ButtonImportQuittancement->setEnabled(enabled);
-    // The policies' "Modifier l'indice par Code Produit" does not exist yet: the button
-    // stays disabled until that routine can be called from here.
-    btChangeIndice->setEnabled(false);
+    btChangeIndice->setEnabled(enabled);
 }
 
 GridOrder TQuittancementDlg::order() const
@@ -565,6 +565,20 @@ bool TQuittancementDlg::locate(int mode, const QString &text, bool nearest)
     m_grid->scrollTo(m_model->index(found, TermLinesModel::Premium));
     m_grid->setFocus();
     return true;
+}
+
+// The policies' index dialog, applied to the run's lines and their policies.
+void TQuittancementDlg::btChangeIndiceClick()
+{
+    if (!m_month)
+        return;
+    policies::ui::TIndiceDlg dialog(m_db, this);
+    const RunMonth month = *m_month;
+    dialog.apply = [this, month](const QStringList &codes, const QString &value) {
+        setRunIndexForProducts(m_db, month, codes, value);
+    };
+    dialog.changed = [this] { reload(); };
+    dialog.exec();
 }
 
 void TQuittancementDlg::ButtonRechercheClick()

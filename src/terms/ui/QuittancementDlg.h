@@ -108,6 +108,7 @@ public:
     void ButtonValidationClick();
     void ButtonRechercheClick();
     void ButtonImportQuittancementClick();
+    void btChangeIndiceClick();
 
 private:
     void setRunButtonsEnabled(bool enabled);
