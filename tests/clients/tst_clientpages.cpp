@@ -10,6 +10,8 @@
 #include "clients/ui/ClientUpperPages.h"
 #include "controls/DbGrids.h"
 #include "policies/DataModulePolices.h"
+#include "policies/ui/PolicyPage.h"
+#include "policies/ui/PolicyPages.h"
 #include "receipts/BooksFixture.h"
 #include "receipts/ui/AccountViewDlg.h"
 #include "receipts/ui/ReceiptDlg.h"
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void init()
     {
         m_books = std::make_unique<Books>();
+        clients::ui::setPolicyListTitle(QStringLiteral("NUM_POLICE"));
         firm::session().currentUser.administrator = true;
         m_module = std::make_unique<clients::TDataModuleClients>(db());
         m_module->open();
@@ -612,6 +615,35 @@ private Q_SLOTS:
         clickTitle(5);   // "Risque" sorts nothing
         QCOMPARE(column(grid, 0), (QStringList{"BB1", "ZZ1", "AN00001"}));
         QCOMPARE(lower().sortColumn(LowerPage::Policies), 2);
+
+        // The policy window's list of the client's policies follows the same title, and
+        // the client window follows a title clicked there.
+        QVERIFY(m_window->changeMode(firm::ActiveMode::Policies));
+        auto *policyWindow = qobject_cast<policies::ui::TMDIChildPolices *>(m_window->policiesChild());
+        QVERIFY(policyWindow);
+        policies::ui::PolicyPages *policyPages = policyWindow->pages();
+        policyPages->showPage(policies::ui::PolicyPages::ClientPolicies);
+        controls::DbGrid *clientPolicies = policyPages->grid(policies::ui::PolicyPages::ClientPolicies);
+        const auto underlinedTitles = [](controls::DbGrid *list) {
+            auto *titles = qobject_cast<clients::ui::SortTitles *>(list->horizontalHeader());
+            return titles && titles->underlined() >= 0 ? QStringList{list->fieldAt(titles->underlined())} : QStringList();
+        };
+        QCOMPARE(underlinedTitles(clientPolicies), QStringList{"SITUATION"});
+        QCOMPARE(column(clientPolicies, 0), (QStringList{"BB1", "ZZ1", "AN00001"}));
+        QHeaderView *policyTitles = clientPolicies->horizontalHeader();
+        int numberColumn = 0;
+        while (clientPolicies->fieldAt(numberColumn) != QLatin1String("NUM_POLICE"))
+            ++numberColumn;
+        QTest::mouseClick(policyTitles->viewport(), Qt::LeftButton, {},
+                          QPoint(policyTitles->sectionViewportPosition(numberColumn)
+                                     + policyTitles->sectionSize(numberColumn) / 2,
+                                 policyTitles->height() / 2));
+        QCOMPARE(underlinedTitles(clientPolicies), QStringList{"NUM_POLICE"});
+        QVERIFY(m_window->changeMode(firm::ActiveMode::Clients));
+        showPage(LowerPage::Receipts);
+        showPage(LowerPage::Policies);
+        QCOMPARE(lower().sortColumn(LowerPage::Policies), 0);
+        QCOMPARE(column(grid, 0), (QStringList{"AN00001", "BB1", "ZZ1"}));
 
         // Receipts: latest due date first, or by policy.
         for (const char *policy : {"ZZ1", "AN00001"})

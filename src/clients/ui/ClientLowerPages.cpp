@@ -165,6 +165,23 @@ QString amountText(const QVariant &value)
 
 }  // namespace
 
+namespace {
+QString &policyListTitleValue()
+{
+    static QString title = QStringLiteral("NUM_POLICE");
+    return title;
+}
+}  // namespace
+
+QString policyListTitle() { return policyListTitleValue(); }
+
+void setPolicyListTitle(const QString &field)
+{
+    if (field == QLatin1String("NUM_POLICE") || field == QLatin1String("DATE_EFFET")
+        || field == QLatin1String("SITUATION"))
+        policyListTitleValue() = field;
+}
+
 // ---- SortTitles ------------------------------------------------------------------------
 
 SortTitles::SortTitles(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
@@ -467,6 +484,8 @@ void ClientLowerPages::readPage(int index)
 {
     if (index < 0 || index >= LowerPageCount || firm::session().maintenanceInProgress)
         return;
+    if (index == int(LowerPage::Policies))
+        followPolicyListTitle();
     try {
         if (store::Table *table = m_tables[size_t(index)].get(); table && table->isOpen() && m_stale[size_t(index)]) {
             const bool byAccount = pageDefs()[size_t(index)].byAccount;
@@ -758,6 +777,22 @@ void ClientLowerPages::sortBy(LowerPage page, int column)
     }
     if (auto *titles = qobject_cast<SortTitles *>(view->horizontalHeader()))
         titles->setUnderlined(column);
+    if (page == LowerPage::Policies)
+        setPolicyListTitle(view->fieldAt(column));
+}
+
+// The policy window may have ordered the client's policies by another title meanwhile.
+void ClientLowerPages::followPolicyListTitle()
+{
+    controls::DbGrid *view = grid(LowerPage::Policies);
+    if (!view)
+        return;
+    const int shown = sortColumn(LowerPage::Policies);
+    if (shown >= 0 && view->fieldAt(shown) == policyListTitle())
+        return;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->fieldAt(c) == policyListTitle())
+            sortBy(LowerPage::Policies, c);
 }
 
 int ClientLowerPages::sortColumn(LowerPage page) const

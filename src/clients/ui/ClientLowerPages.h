@@ -62,6 +62,12 @@ struct ClientPageRequests {
     std::function<void(int action, bool focusDate)> openAction;
 };
 
+// The title that orders a client's policy list ("NUM_POLICE", "DATE_EFFET" or
+// "SITUATION"), one for the run: the client window's policies page and the policy
+// window's list of the client's policies both follow the title last clicked on either.
+QString policyListTitle();
+void setPolicyListTitle(const QString &field);
+
 // Column titles of a list that sort it: the title clicked last is underlined.
 class SortTitles : public QHeaderView
 {
@@ -139,6 +145,8 @@ public:
     // The sortable titles: a column of the policy, receipt or history list.
     void sortBy(LowerPage page, int column);
     int sortColumn(LowerPage page) const;
+    // Orders the policies page by the title last clicked here or on the policy window.
+    void followPolicyListTitle();
 
 Q_SIGNALS:
     void policyRequested(const QString &policyNumber);

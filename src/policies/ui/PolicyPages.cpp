@@ -1,5 +1,6 @@
 #include "policies/ui/PolicyPages.h"
 
+#include "clients/ui/ClientLowerPages.h"
 #include "controls/DataControl.h"
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
@@ -228,33 +229,57 @@ QWidget *PolicyPages::buildPoliciesPage()
                                      page);
     // The client's policy list is the module's: it stays open with the policy cursor.
     m_views[ClientPolicies].tables.clear();
-    grid->horizontalHeader()->setSectionsClickable(true);
-    grid->horizontalHeader()->setCursor(Qt::PointingHandCursor);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int section) {
-        const QString field = grid->fieldAt(section);
-        using Order = TDataModulePolices::ClientPolicyOrder;
-        try {
-            if (field == QLatin1String("NUM_POLICE"))
-                m_module.setClientPoliciesOrder(Order::ByNumber);
-            else if (field == QLatin1String("DATE_EFFET"))
-                m_module.setClientPoliciesOrder(Order::ByEffectDate);
-            else if (field == QLatin1String("SITUATION"))
-                m_module.setClientPoliciesOrder(Order::BySituation);
-            else
-                return;
-        } catch (const store::StoreError &e) {
-            showError(e.text());
-            return;
-        }
-        for (int c = 0; c < grid->model()->columnCount(); ++c) {
-            QFont f = grid->horizontalHeader()->font();
-            f.setUnderline(c == section);
-            grid->model()->setHeaderData(c, Qt::Horizontal, f, Qt::FontRole);
-        }
-    });
+    // Titles that show, underlined, the one ordering the list (shared with the client window).
+    QList<int> widths;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        widths << grid->columnWidth(c);
+    auto *titles = new clients::ui::SortTitles(grid);
+    grid->setHorizontalHeader(titles);
+    for (int c = 0; c < widths.size(); ++c)
+        grid->setColumnWidth(c, widths.at(c));
+    titles->setCursor(Qt::PointingHandCursor);
+    connect(titles, &QHeaderView::sectionClicked, this,
+            [this, grid](int section) { orderClientPolicies(grid->fieldAt(section)); });
+    // The module starts in policy-number order; refresh() follows another title.
+    underlineClientPolicies(grid, m_policyListTitle);
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { info(); });
     layout->addWidget(grid);
     return page;
+}
+
+// The client's policies by "N° police", "Effet" or "Situation", the title underlined; the
+// client window's policies page follows the same title.
+void PolicyPages::orderClientPolicies(const QString &field)
+{
+    controls::DbGrid *list = grid(ClientPolicies);
+    using Order = TDataModulePolices::ClientPolicyOrder;
+    try {
+        if (field == QLatin1String("NUM_POLICE"))
+            m_module.setClientPoliciesOrder(Order::ByNumber);
+        else if (field == QLatin1String("DATE_EFFET"))
+            m_module.setClientPoliciesOrder(Order::ByEffectDate);
+        else if (field == QLatin1String("SITUATION"))
+            m_module.setClientPoliciesOrder(Order::BySituation);
+        else
+            return;
+    } catch (const store::StoreError &e) {
+        showError(e.text());
+        return;
+    }
+    m_policyListTitle = field;
+    clients::ui::setPolicyListTitle(field);
+    if (list)
+        underlineClientPolicies(list, field);
+}
+
+void PolicyPages::underlineClientPolicies(controls::DbGrid *list, const QString &field)
+{
+    auto *titles = list ? qobject_cast<clients::ui::SortTitles *>(list->horizontalHeader()) : nullptr;
+    if (!titles)
+        return;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        if (list->fieldAt(c) == field)
+            titles->setUnderlined(c);
 }
 
 QWidget *PolicyPages::buildGuaranteesPage()
@@ -608,6 +633,8 @@ void PolicyPages::refresh()
     const int page = currentPage();
     if (page < 0)
         return;
+    if (page == ClientPolicies && m_policyListTitle != clients::ui::policyListTitle())
+        orderClientPolicies(clients::ui::policyListTitle());
     try {
         if (page == ClientPolicies || page == Guarantees || page == Amendments) {
             store::Table *t = table(page);
@@ -622,6 +649,8 @@ void PolicyPages::refresh()
     } catch (const store::StoreError &e) {
         showError(e.text());
     }
+    if (page == ClientPolicies)
+        underlineClientPolicies(grid(ClientPolicies), m_policyListTitle);
     updateButtons();
 }
 

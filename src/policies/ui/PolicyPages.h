@@ -136,6 +136,8 @@ private:
     void build();
     QWidget *buildPoliciesPage();
     QWidget *buildGuaranteesPage();
+    void orderClientPolicies(const QString &field);
+    void underlineClientPolicies(controls::DbGrid *list, const QString &field);
     QWidget *buildFreeFieldsPage();
     QWidget *buildDirectDebitPage();
     QWidget *buildAmendmentsPage();
@@ -166,6 +168,7 @@ private:
     QPushButton *m_addGuarantees = nullptr;
     QPushButton *m_policyPayments = nullptr;
     QAction *m_search = nullptr;
+    QString m_policyListTitle = QStringLiteral("NUM_POLICE");   // the order of the client's policies
     QPointer<TResRechComptaRDlg> m_historySearch;
     QPointer<reference::CodePickerDlg> m_picker;
     std::vector<std::unique_ptr<store::Table>> m_owned;
