@@ -735,6 +735,32 @@ private Q_SLOTS:
         QCOMPARE(guarantees(), QStringList{QString()});
     }
 
+    // "Garantie" is chosen in its cell from the guarantee codes, and written to the policy.
+    void aGuaranteeCodeIsChosenFromTheList()
+    {
+        showPolicy(QStringLiteral("AN00001"));   // HAB, with DDE
+        pages().showPage(PolicyPages::Guarantees);
+        controls::DbGrid *grid = pages().grid(PolicyPages::Guarantees);
+        const QModelIndex cell = grid->model()->index(0, 0);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *box = grid->viewport()->findChild<QComboBox *>();
+        QVERIFY(box);
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        QVERIFY2(offered.contains(QStringLiteral("RC")) && offered.contains(QStringLiteral("HABX")),
+                 qPrintable(offered.join(QLatin1Char(','))));
+        QVERIFY(offered.indexOf(QStringLiteral("RC")) < offered.indexOf(QStringLiteral("VOL")));
+        box->setCurrentIndex(box->findText(QStringLiteral("RC")));
+        // What the view does when the cell is left: the editor's value is written.
+        QAbstractItemDelegate *list = grid->itemDelegateForColumn(0);
+        Q_EMIT list->commitData(box);
+        Q_EMIT list->closeEditor(box);
+        controls::writePendingEntries(m_window->policyModule()->garanties());
+        QCOMPARE(guarantees(), QStringList{QStringLiteral("RC")});
+    }
+
     // A payment line belongs to an accounting entry: "-" says how to cancel it and
     // deletes nothing.
     void aPaymentLineIsNotDeletedFromTheList()

@@ -19,6 +19,9 @@ public:
     static constexpr const char *WrittenProperty = "choiceWritten";
 
     ChoiceDelegate(const QStringList &choices, bool typed, bool upperCase, int maxLength, QObject *parent = nullptr);
+    // The choices of the editors opened from now on.
+    void setChoices(const QStringList &choices) { m_choices = choices; }
+    const QStringList &choices() const { return m_choices; }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

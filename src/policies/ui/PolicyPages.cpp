@@ -1,6 +1,7 @@
 #include "policies/ui/PolicyPages.h"
 
 #include "clients/ui/ClientLowerPages.h"
+#include "clients/ui/GridChoices.h"
 #include "controls/DataControl.h"
 #include "controls/DbControls.h"
 #include "controls/DbGrids.h"
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -295,6 +297,10 @@ QWidget *PolicyPages::buildGuaranteesPage()
                                      page);
     m_views[Guarantees].tables.clear();
     grid->setEditable(true);
+    // "Garantie" is chosen from the guarantee codes (the list is read when the page shows).
+    const store::FieldDef *code = guarantees->def().field(QStringLiteral("CODE_GAR"));
+    m_guaranteeCodes = new clients::ui::ChoiceDelegate({}, false, true, code ? code->width : 0, grid);
+    grid->setItemDelegateForColumn(0, m_guaranteeCodes);
     // The "Garantie" title opens the guarantee list on the code of the current row.
     grid->horizontalHeader()->setSectionsClickable(true);
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -633,6 +639,18 @@ void PolicyPages::refresh()
     const int page = currentPage();
     if (page < 0)
         return;
+    if (page == Guarantees && m_guaranteeCodes) {
+        try {
+            QStringList codes;
+            QSqlQuery q = m_module.database().exec(
+                QStringLiteral("SELECT CODE FROM codes.LISTE_GARANTIES ORDER BY ORDRE DESC, CODE"));
+            while (q.next())
+                codes << q.value(0).toString().trimmed();
+            m_guaranteeCodes->setChoices(codes);
+        } catch (const store::StoreError &e) {
+            showError(e.text());
+        }
+    }
     if (page == ClientPolicies && m_policyListTitle != clients::ui::policyListTitle())
         orderClientPolicies(clients::ui::policyListTitle());
     try {

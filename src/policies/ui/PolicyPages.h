@@ -23,6 +23,10 @@ namespace controls {
 class DbGrid;
 }
 
+namespace clients::ui {
+class ChoiceDelegate;
+}
+
 namespace policies {
 class TDataModulePolices;
 }
@@ -168,7 +172,8 @@ private:
     QPushButton *m_addGuarantees = nullptr;
     QPushButton *m_policyPayments = nullptr;
     QAction *m_search = nullptr;
-    QString m_policyListTitle = QStringLiteral("NUM_POLICE");   // the order of the client's policies
+    QString m_policyListTitle = QStringLiteral("NUM_POLICE");
+    clients::ui::ChoiceDelegate *m_guaranteeCodes = nullptr;   // the "Garantie" cell's list   // the order of the client's policies
     QPointer<TResRechComptaRDlg> m_historySearch;
     QPointer<reference::CodePickerDlg> m_picker;
     std::vector<std::unique_ptr<store::Table>> m_owned;
