@@ -27,6 +27,14 @@ inline QTextStream &out()
 
 inline double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// A text as an SQL literal for the scripts given to the sqlite3 shell.
+inline QString sqlText(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
 // Runs scripts through the sqlite3 shell and times them.
 class SqliteShell
 {

@@ -40,13 +40,6 @@ using bench::out;
 
 constexpr double GoalMs = 200.0;
 
-QString sqlText(const QString &s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
 int runBench(const QStringList &args)
 {
     int clients = admin::MaxDemoClients;
@@ -134,14 +127,14 @@ int runBench(const QStringList &args)
     double shellMs = -1;
     QString shellError;
     if (shell.available()) {
-        const QString pattern = sqlText(boxes.name + QLatin1Char('%'));
+        const QString pattern = bench::sqlText(boxes.name + QLatin1Char('%'));
         const QString statement =
             QStringLiteral("SELECT NUM_CLIENT, NOM, PRENOM, ADRESSE1, ADRESSE2, CODE_POSTAL, VILLE, PROFESSION"
                            " FROM clients.CLIENTS WHERE (NOM LIKE %1 OR NOM2 LIKE %1) AND CODE_POSTAL = %2"
                            " ORDER BY NOM, PRENOM, NUM_CLIENT;\n")
-                .arg(pattern, sqlText(boxes.postalCode));
+                .arg(pattern, bench::sqlText(boxes.postalCode));
         QString script = QStringLiteral(".output /dev/null\nATTACH %1 AS clients;\n")
-                             .arg(sqlText(db.databaseFile(QStringLiteral("clients"))));
+                             .arg(bench::sqlText(db.databaseFile(QStringLiteral("clients"))));
         for (int r = 0; r < runs; ++r)
             script += statement;
         const double total = shell.run(script, QStringLiteral(":memory:"), &shellError);

@@ -56,13 +56,6 @@ using bench::msSince;
 using bench::out;
 using Shell = bench::SqliteShell;
 
-QString sqlText(const QString &s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
 QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 struct Row {
@@ -128,7 +121,7 @@ struct ScratchClients {
     {
         QStringList values;
         for (const QVariant &v : row(i))
-            values << (v.typeId() == QMetaType::QString ? sqlText(v.toString()) : v.toString());
+            values << (v.typeId() == QMetaType::QString ? bench::sqlText(v.toString()) : v.toString());
         QStringList cols;
         for (const QString &c : columns)
             cols << quoted(c);
@@ -219,7 +212,7 @@ public:
             }
             QString script = QStringLiteral(".output /dev/null\n");
             for (const auto &[database, statements] : byDatabase) {
-                script += QStringLiteral("ATTACH %1 AS \"%2\";\n").arg(sqlText(db.databaseFile(database)), database);
+                script += QStringLiteral("ATTACH %1 AS \"%2\";\n").arg(bench::sqlText(db.databaseFile(database)), database);
                 script += statements.join(QString());
                 script += QStringLiteral("DETACH \"%1\";\n").arg(database);
             }
@@ -266,12 +259,12 @@ public:
 
         if (shell.available()) {
             QString script = QStringLiteral(".output /dev/null\nATTACH %1 AS clients;\n")
-                                 .arg(sqlText(store::Database(m_root).databaseFile(QStringLiteral("clients"))));
+                                 .arg(bench::sqlText(store::Database(m_root).databaseFile(QStringLiteral("clients"))));
             for (int r = 0; r < Repeats; ++r)
                 for (const QString &prefix : prefixes)
                     script += QStringLiteral("SELECT rowid, NOM FROM clients.CLIENTS WHERE NOM >= %1 AND NOM < %2 "
                                              "ORDER BY NOM, PRENOM, rowid LIMIT 1;\n")
-                                  .arg(sqlText(prefix), sqlText(prefix + QChar(0xFFFF)));
+                                  .arg(bench::sqlText(prefix), bench::sqlText(prefix + QChar(0xFFFF)));
             QString error;
             const double total = shell.run(script, QStringLiteral(":memory:"), &error);
             row.shell = total < 0 ? -1 : total / (prefixes.size() * Repeats);
@@ -316,7 +309,7 @@ public:
         whole.label = QStringLiteral("  le même, le shell lisant les lignes entières");
         whole.error.clear();
         if (shell.available()) {
-            const QString file = sqlText(store::Database(m_root).databaseFile(QStringLiteral("clients")));
+            const QString file = bench::sqlText(store::Database(m_root).databaseFile(QStringLiteral("clients")));
             const auto scroll = [&](const QString &columns, Row &r) {
                 const QString script = QStringLiteral(".output /dev/null\nATTACH %1 AS clients;\n"
                                                       "SELECT %2 FROM clients.CLIENTS ORDER BY NOM, PRENOM, rowid;\n")
@@ -400,7 +393,7 @@ public:
                 f.write(text);
                 f.close();
                 if (shell.run(schema, file, &error) >= 0)
-                    shellMs = shell.run(QStringLiteral(".read %1\n").arg(sqlText(sqlFile)), file, &error);
+                    shellMs = shell.run(QStringLiteral(".read %1\n").arg(bench::sqlText(sqlFile)), file, &error);
             } else {
                 error = f.errorString();
             }
