@@ -138,7 +138,7 @@ QString firmAccountLabel(FirmAccount account)
 QString firmAccountNumber(Database &db, FirmAccount account)
 {
     // The field name comes from the switch above, never from outside.
-    return db.scalar(QStringLiteral("SELECT %1 FROM configuration.NUM_COMPTE LIMIT 1").arg(firmAccountField(account)))
+    return db.settingScalar(QStringLiteral("SELECT %1 FROM configuration.NUM_COMPTE LIMIT 1").arg(firmAccountField(account)))
         .toString()
         .trimmed();
 }

@@ -389,7 +389,7 @@ int latestUnsplitReceiptOfPolicy(Database &db, const QString &policy)
 
 Money paymentTolerance(Database &db)
 {
-    const QVariant v = db.scalar(QStringLiteral("SELECT TOLERANCE_PAIEMENT FROM configuration.Configuration"
+    const QVariant v = db.settingScalar(QStringLiteral("SELECT TOLERANCE_PAIEMENT FROM configuration.Configuration"
                                                 " ORDER BY rowid LIMIT 1"));
     const Money tolerance = moneyOf(v);
     // A negative tolerance would refuse equal amounts; it counts as none.
@@ -413,7 +413,7 @@ QString settlementJournalRefusal(Database &db, const QString &journal)
     // (the client's own, a sales or O.D. journal, a revenue account) would mark the
     // receipts paid while the client's balance still shows the debt.
     const QString account = journal.trimmed();
-    const QString cash = db.scalar(QStringLiteral("SELECT COMPTE_CAISSE FROM configuration.Configuration"
+    const QString cash = db.settingScalar(QStringLiteral("SELECT COMPTE_CAISSE FROM configuration.Configuration"
                                                   " ORDER BY rowid LIMIT 1"))
                              .toString()
                              .trimmed();

@@ -13,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUuid>
 
 #include <algorithm>
@@ -22,6 +23,62 @@
 namespace store {
 
 namespace {
+
+// The rows of a select, read at once from a statement that stays prepared on the server.
+// The caller walks them as it would walk the statement's own rows, while the statement
+// is free to run again for the next call: one round trip per select instead of three
+// (prepare, execute, deallocate).
+class RowsResult final : public QSqlResult
+{
+public:
+    RowsResult(const QSqlDriver *driver, QSqlQuery &source) : QSqlResult(driver)
+    {
+        m_record = source.record();
+        m_affected = source.numRowsAffected();
+        const int columns = m_record.count();
+        if (source.size() > 0)
+            m_rows.reserve(source.size());
+        while (source.next()) {
+            QVector<QVariant> row(columns);
+            for (int c = 0; c < columns; ++c)
+                row[c] = source.value(c);
+            m_rows.push_back(std::move(row));
+        }
+        m_record.clearValues();
+        setQuery(source.lastQuery());
+        setSelect(true);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+    }
+
+protected:
+    QVariant data(int column) override
+    {
+        if (at() < 0 || at() >= m_rows.size() || column < 0 || column >= m_record.count())
+            return {};
+        return m_rows.at(at()).at(column);
+    }
+    bool isNull(int column) override { return data(column).isNull(); }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int row) override
+    {
+        if (row < 0 || row >= m_rows.size())
+            return false;
+        setAt(row);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(int(m_rows.size()) - 1); }
+    int size() override { return int(m_rows.size()); }
+    int numRowsAffected() override { return m_affected; }
+    QSqlRecord record() const override { return m_record; }
+
+private:
+    QSqlRecord m_record;
+    QVector<QVector<QVariant>> m_rows;
+    int m_affected = -1;
+};
+
 
 QString textOf(const unsigned char *s, int bytes)
 {
@@ -581,6 +638,7 @@ void Database::ensureAttached(const QStringList &aliases)
 QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
 {
     ensureAttached(aliasesIn(sql));
+    flushEventsBefore(sql);
     if (isWriteStatement(sql))
         requireSound(aliasesIn(sql));
     QString text = SqlDialect::statement(engine(), sql);
@@ -625,14 +683,20 @@ QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
     endLockWait();
     if (guarded)
         runControl(QStringLiteral("RELEASE SAVEPOINT ardane_instruction"));
-    // Writes stay prepared for the next call, an INSERT too although its RETURNING makes
-    // it give rows (read at once by insertedId). A select is never kept: the caller holds
-    // its rows.
-    if ((!q.isSelect() || isWriteStatement(sql)) && !values.isEmpty()) {
-        if (m_statements.size() > 256)
-            m_statements.clear();
-        m_statements.insert(sql, q);
+    // Bound statements stay prepared for the next call: writes (an INSERT too although its
+    // RETURNING makes it give rows, read at once by insertedId), and selects, whose rows
+    // the caller gets as a copy so that the statement is free again.
+    if (values.isEmpty())
+        return q;
+    if (m_statements.size() > 256)
+        m_statements.clear();
+    if (q.isSelect() && !isWriteStatement(sql)) {
+        QSqlQuery rows(new RowsResult(connection().driver(), q));
+        q.finish();
+        m_statements.insert(sql, std::move(q));
+        return rows;
     }
+    m_statements.insert(sql, q);
     return q;
 }
 
@@ -722,6 +786,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
     if (isServer())
         return execServer(sql, values);
     ensureAttached(aliasesIn(sql));
+    flushEventsBefore(sql);
     if (isWriteStatement(sql))
         requireSound(aliasesIn(sql));
     // Writes repeat the same statements in loops; they are kept prepared. A select is
@@ -775,6 +840,7 @@ void Database::forEachRow(const QString &sql, const QVariantList &values,
         return;
     }
     ensureAttached(aliasesIn(sql));
+    flushEventsBefore(sql);
     sqlite3 *h = *static_cast<sqlite3 *const *>(connection().driver()->handle().constData());
     auto *stmt = static_cast<sqlite3_stmt *>(m_rawStatements.value(sql));
     if (!stmt) {
@@ -970,6 +1036,20 @@ void Database::commit()
 {
     if (m_transactionDepth == 0)
         throw StoreError(StoreError::Usage, QStringLiteral("Aucune transaction en cours"));
+    if (m_transactionDepth == 1) {
+        m_settingReads.clear();
+        // The journal's rows are part of the event: if they cannot be written, nothing is.
+        try {
+            flushEvents();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    } else {
+        // A nested transaction's events now belong to the enclosing one.
+        for (auto e = m_pendingEvents.rbegin(); e != m_pendingEvents.rend() && e->depth == m_transactionDepth; ++e)
+            e->depth = m_transactionDepth - 1;
+    }
     if (isServer()) {
         // Prepared statements belong to the session, not to the transaction: they stay
         // ready for the next event.
@@ -988,6 +1068,9 @@ void Database::rollback()
 {
     if (m_transactionDepth == 0)
         return;
+    m_settingReads.clear();
+    while (!m_pendingEvents.isEmpty() && m_pendingEvents.last().depth >= m_transactionDepth)
+        m_pendingEvents.removeLast();
     --m_transactionDepth;
     QSqlQuery q(connection());
     if (m_transactionDepth == 0)
@@ -1001,9 +1084,62 @@ void Database::rollback()
 void Database::recordEvent(const QString &category, const QString &text, const QString &table,
                            const QString &key)
 {
-    exec(QStringLiteral("INSERT INTO evenements.EVENEMENTS (DATE_HEURE, UTILISATEUR, CATEGORIE, TEXTE, "
-                        "NOM_TABLE, CLE) VALUES (?, ?, ?, ?, ?, ?)"),
-         {dateTimeText(QDateTime::currentDateTime()), m_userName, category, text, table, key});
+    const QVariantList row{dateTimeText(QDateTime::currentDateTime()), m_userName, category, text, table, key};
+    if (m_transactionDepth == 0) {
+        exec(QStringLiteral("INSERT INTO evenements.EVENEMENTS (DATE_HEURE, UTILISATEUR, CATEGORIE, TEXTE, "
+                            "NOM_TABLE, CLE) VALUES (?, ?, ?, ?, ?, ?)"),
+             row);
+        return;
+    }
+    // Inside a transaction the rows wait for its commit and go in a few statements: a
+    // posting writes several, and on a server each statement is a round trip.
+    requireSound({QStringLiteral("evenements")});
+    m_pendingEvents.push_back({m_transactionDepth, row});
+}
+
+QVariant Database::settingScalar(const QString &sql)
+{
+    if (m_transactionDepth == 0)
+        return scalar(sql);
+    auto it = m_settingReads.constFind(sql);
+    if (it != m_settingReads.constEnd())
+        return *it;
+    const QVariant value = scalar(sql);
+    m_settingReads.insert(sql, value);
+    return value;
+}
+
+void Database::flushEventsBefore(const QString &sql)
+{
+    if (!m_settingReads.isEmpty() && sql.contains(QLatin1String("configuration"), Qt::CaseInsensitive)
+        && isWriteStatement(sql))
+        m_settingReads.clear();
+    if (!m_pendingEvents.isEmpty() && sql.contains(QLatin1String("evenements"), Qt::CaseInsensitive))
+        flushEvents();
+}
+
+void Database::flushEvents()
+{
+    // Taken off before they run: the statements name the journal and would flush again.
+    const QList<PendingEvent> pending = std::exchange(m_pendingEvents, {});
+    constexpr qsizetype rowsPerStatement = 100;
+    for (qsizetype first = 0; first < pending.size(); first += rowsPerStatement) {
+        const qsizetype n = std::min(rowsPerStatement, pending.size() - first);
+        QString sql = QStringLiteral("INSERT INTO evenements.EVENEMENTS (DATE_HEURE, UTILISATEUR, CATEGORIE, "
+                                     "TEXTE, NOM_TABLE, CLE) VALUES ");
+        QVariantList values;
+        values.reserve(n * 6);
+        for (qsizetype i = first; i < first + n; ++i) {
+            sql += i > first ? QStringLiteral(", (?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
+            values += pending.at(i).values;
+        }
+        try {
+            exec(sql, values);
+        } catch (...) {
+            m_pendingEvents = pending.mid(first) + m_pendingEvents;
+            throw;
+        }
+    }
 }
 
 QVariant Database::toStorage(const FieldDef &field, const QVariant &value)

@@ -64,6 +64,10 @@ public:
     void forEachRow(const QString &sql, const QVariantList &values,
                     const std::function<void(const QVector<QVariant> &)> &row);
     int execCount(const QString &sql, const QVariantList &values = {});  // rows changed
+    // A value of the firm's settings (configuration.*), read once per transaction: a
+    // posting asks for the same setting several times. A write to the settings or a
+    // rollback forgets what was read.
+    QVariant settingScalar(const QString &sql);
 
     // The row id (the auto-increment number when the table has one) of the last row an
     // INSERT run by exec() made; the same on both engines.
@@ -126,7 +130,8 @@ public:
     void setUserName(const QString &name) { m_userName = name; }
     QString userName() const { return m_userName; }
 
-    // Appends a row to the event journal (evenements.EVENEMENTS).
+    // Appends a row to the event journal (evenements.EVENEMENTS). Inside a transaction
+    // the row is written with the transaction's commit, and dropped with its rollback.
     void recordEvent(const QString &category, const QString &text, const QString &table = {},
                      const QString &key = {});
 
@@ -152,6 +157,17 @@ private:
     [[noreturn]] void fail(const StoreError &error, const QStringList &aliases);
     void endLockWait();
     void lockDatabase(const QString &alias);
+    void flushEventsBefore(const QString &sql);   // before a statement that reads the journal
+    void flushEvents();
+
+    // Journal rows recorded inside a transaction, written at its commit (or before a
+    // statement that names the journal); a rolled back level drops its own.
+    struct PendingEvent {
+        int depth;
+        QVariantList values;
+    };
+    QList<PendingEvent> m_pendingEvents;
+    QHash<QString, QVariant> m_settingReads;   // settingScalar, within one transaction
 
     QString m_dataRoot;
     ServerSettings m_settings;

@@ -764,7 +764,16 @@ private Q_SLOTS:
             after = support::snapshot(db(), {"famille.FAMILLE", "clients.RELATIONS", "banques.BANQUES",
                                              "clients.CLIENTS"});
         }
-        QCOMPARE(after, before);
+        // A relation posted dates its client (DATE_MODIF); the client row is otherwise
+        // unchanged and no other client row appears.
+        const auto undated = [](QStringList rows) {
+            static const QRegularExpression moment(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"));
+            for (QString &row : rows)
+                if (row.startsWith(QLatin1String("clients.CLIENTS|")))
+                    row.replace(moment, QStringLiteral("<modifié>"));
+            return rows;
+        };
+        QCOMPARE(undated(after), undated(before));
         QVERIFY(m_window->changeMode(firm::ActiveMode::Clients));
 
         // A click on a row asks for the window on it.

@@ -169,6 +169,72 @@ private Q_SLOTS:
         QVERIFY(!q.next());
     }
 
+
+    // The journal rows of a transaction are written with it: kept by a nested commit,
+    // dropped by a nested or outer rollback, seen by a read of the journal before the
+    // commit, and seen by another connection only after it.
+    void journalRowsFollowTheirTransaction()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        const QString count = QStringLiteral("SELECT count(*) FROM evenements.EVENEMENTS WHERE CATEGORIE = 'Essai'");
+        auto other = firm.openAnother();
+        {
+            store::Transaction outer(db, {QStringLiteral("clients"), QStringLiteral("evenements")});
+            db.recordEvent(QStringLiteral("Essai"), QStringLiteral("gardé"));
+            {
+                store::Transaction kept(db);
+                db.recordEvent(QStringLiteral("Essai"), QStringLiteral("gardé avec le niveau"));
+                kept.commit();
+            }
+            {
+                store::Transaction dropped(db);
+                db.recordEvent(QStringLiteral("Essai"), QStringLiteral("annulé"));
+            }
+            QCOMPARE(db.scalar(count).toInt(), 2);
+            db.recordEvent(QStringLiteral("Essai"), QStringLiteral("après la lecture"));
+            QCOMPARE(other->scalar(count).toInt(), 0);
+            outer.commit();
+        }
+        QCOMPARE(other->scalar(count).toInt(), 3);
+        QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM evenements.EVENEMENTS WHERE TEXTE = 'annulé'")).toInt(), 0);
+        {
+            store::Transaction abandoned(db);
+            for (int i = 0; i < 250; ++i)
+                db.recordEvent(QStringLiteral("Essai"), QStringLiteral("abandonné"));
+        }
+        QCOMPARE(other->scalar(count).toInt(), 3);
+        {
+            store::Transaction many(db);
+            for (int i = 0; i < 250; ++i)
+                db.recordEvent(QStringLiteral("Essai"), QString::number(i));
+            many.commit();
+        }
+        QCOMPARE(other->scalar(count).toInt(), 253);
+        QCOMPARE(other->scalar(QStringLiteral("SELECT TEXTE FROM evenements.EVENEMENTS WHERE CATEGORIE = 'Essai'"
+                                              " ORDER BY NUM_SERIE DESC LIMIT 1")).toString(),
+                 QStringLiteral("249"));
+    }
+
+    // A setting read inside a transaction is read again after the transaction wrote it.
+    void settingReadsFollowWrites()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        const QString read = QStringLiteral("SELECT TOLERANCE_PAIEMENT FROM configuration.Configuration ORDER BY rowid LIMIT 1");
+        store::Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE configuration.Configuration SET TOLERANCE_PAIEMENT = 1"));
+        QCOMPARE(db.settingScalar(read).toDouble(), 1.0);
+        db.exec(QStringLiteral("UPDATE configuration.Configuration SET TOLERANCE_PAIEMENT = 2"));
+        QCOMPARE(db.settingScalar(read).toDouble(), 2.0);
+        {
+            store::Transaction inner(db);
+            db.exec(QStringLiteral("UPDATE configuration.Configuration SET TOLERANCE_PAIEMENT = 3"));
+            QCOMPARE(db.settingScalar(read).toDouble(), 3.0);
+        }
+        QCOMPARE(db.settingScalar(read).toDouble(), 2.0);
+        tx.commit();
+    }
     void statementsReachMoreThanTenDatabases()
     {
         TestFirm firm;
