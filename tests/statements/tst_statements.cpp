@@ -85,6 +85,8 @@ private slots:
     void choosingByCompany_data();
     void choosingByCompany();
     void manualAdditionRefusals();
+    void gridOrders_data();
+    void gridOrders();
     void chequeLoop_data();
     void chequeLoop();
     void statementPaysOnlyTheChosenCompany();
@@ -159,6 +161,38 @@ void TestStatements::manualAdditionRefusals()
                             "bordereaux !"));
     QCOMPARE(manualAdditionRefusal(b.db, xyz, {}, selected, QStringLiteral("xyz")), QString());
     QCOMPARE(manualAdditionRefusal(b.db, xyz, {}, selected, {}), QString());
+}
+
+void TestStatements::gridOrders_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QList<int>>("expected");   // positions in the fixture below
+    QTest::newRow("serial") << int(StatementOrder::Serial) << QList<int>{0, 1, 2};
+    QTest::newRow("policy") << int(StatementOrder::Policy) << QList<int>{2, 0, 1};
+    QTest::newRow("due date") << int(StatementOrder::DueDate) << QList<int>{1, 2, 0};
+    QTest::newRow("name, accents and case aside") << int(StatementOrder::Name) << QList<int>{1, 0, 2};
+    QTest::newRow("payment date") << int(StatementOrder::PaidOn) << QList<int>{0, 2, 1};
+}
+
+void TestStatements::gridOrders()
+{
+    QFETCH(int, order);
+    QFETCH(QList<int>, expected);
+    StatementBooks b;
+    const QList<int> fixture{b.paid("ABC", "1", "0", "2024-03-01T08:00:00", "CPT", "2024-05-01"),
+                             b.paid("ABC", "1", "0", "2024-03-09T08:00:00", "CPT", "2024-01-01"),
+                             b.paid("XYZ", "1", "0", "2024-03-05T08:00:00", "CPT", "2024-02-01")};
+    b.sql("UPDATE compta.COMPTA SET NUM_POLICE = 'P2', LIB1 = 'MARTIN' WHERE NUM_SERIE = ?", {fixture[0]});
+    b.sql("UPDATE compta.COMPTA SET NUM_POLICE = 'P3', LIB1 = 'émile' WHERE NUM_SERIE = ?", {fixture[1]});
+    b.sql("UPDATE compta.COMPTA SET NUM_POLICE = 'P1', LIB1 = 'ZOLA' WHERE NUM_SERIE = ?", {fixture[2]});
+    QList<int> want;
+    for (int i : expected)
+        want << fixture[i];
+    QCOMPARE(numbersOf(payableReceipts(b.db, StatementOrder(order))), want);
+    // The statement list sorts the same way in memory.
+    std::vector<StatementLine> lines = payableReceipts(b.db);
+    sortStatementLines(lines, StatementOrder(order));
+    QCOMPARE(numbersOf(lines), want);
 }
 
 void TestStatements::chequeLoop_data()

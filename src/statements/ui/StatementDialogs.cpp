@@ -61,6 +61,7 @@ QTableView *gridOf(QWidget *parent, QAbstractItemModel *model, int visibleRows)
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->verticalHeader()->hide();
     grid->setMinimumHeight(grid->verticalHeader()->defaultSectionSize() * (visibleRows + 1) + 4);
+    grid->horizontalHeader()->setDefaultSectionSize(grid->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")));
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }
