@@ -97,6 +97,10 @@ int run(const QStringList &arguments)
             return runCopy(rest);
         if (verb == QLatin1String("term"))
             return runTerm(rest);
+        if (verb == QLatin1String("statement"))
+            return runStatement(rest);
+        if (verb == QLatin1String("deposit-slip"))
+            return runDepositSlip(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

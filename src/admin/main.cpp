@@ -17,7 +17,9 @@ int main(int argc, char *argv[])
 {
     // Reports draw their text, which needs a graphical application (on the offscreen
     // platform without a display); the other verbs stay plain console programs.
-    const bool drawing = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    const bool drawing = argc > 1
+                         && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "statement") == 0
+                             || qstrcmp(argv[1], "deposit-slip") == 0);
     std::unique_ptr<QTemporaryDir> runtimeDir;   // outlives the application
     std::unique_ptr<QCoreApplication> app;
     if (drawing) {

@@ -4,6 +4,7 @@
 #include "ledger/JournalReport.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
+#include "statements/StatementReports.h"
 #include "terms/TermReports.h"
 
 namespace printing {
@@ -15,6 +16,7 @@ const ReportRegistry &reportRegistry()
         ledger::registerJournalReport(r);
         policies::registerNoReceiptReport(r);
         terms::registerTermReports(r);
+        statements::registerStatementReports(r);
         return r;
     }();
     return registry;

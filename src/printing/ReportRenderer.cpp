@@ -581,26 +581,52 @@ void applyPageFormat(const ReportLayout &layout, QPagedPaintDevice &device)
     }
 }
 
-RenderSummary renderReport(Report &report, QPagedPaintDevice &device)
+namespace {
+
+// One copy: measured, then painted with `painter`, already begun on the device.
+RenderSummary paintOne(Report &report, const ReportLayout &layout, QPagedPaintDevice &device, QPainter &painter)
 {
-    const ReportLayout layout = report.layout();
-    applyPageFormat(layout, device);
     std::unique_ptr<RowSource> rows = report.rows();
     if (!rows)
         rows = std::make_unique<ListRowSource>(std::vector<Row>());
-
     Pass measure(layout, report.parameters(), device, nullptr, nullptr);
     measure.run(*rows);
     const PageCounts counts = measure.counts();
+    Pass paint(layout, report.parameters(), device, &painter, &counts);
+    return paint.run(*rows);
+}
+
+}  // namespace
+
+RenderSummary renderReport(Report &report, QPagedPaintDevice &device)
+{
+    return renderCopies(report, device, {}, {QString()});
+}
+
+RenderSummary renderCopies(Report &report, QPagedPaintDevice &device, const QString &copyParameter,
+                           const QStringList &copyNames)
+{
+    const ReportLayout layout = report.layout();
+    applyPageFormat(layout, device);
 
     QPainter painter;
     if (!painter.begin(&device))
         throw store::StoreError(store::StoreError::Engine, QStringLiteral("Impossible de commencer l'impression."));
     painter.setRenderHint(QPainter::TextAntialiasing);
-    Pass paint(layout, report.parameters(), device, &painter, &counts);
     RenderSummary summary;
     try {
-        summary = paint.run(*rows);
+        bool first = true;
+        for (const QString &name : copyNames) {
+            if (!copyParameter.isEmpty())
+                report.parameters().set(copyParameter, name);
+            // Each copy begins on a page of its own and numbers its own pages.
+            if (!first)
+                device.newPage();
+            first = false;
+            const RenderSummary one = paintOne(report, layout, device, painter);
+            summary.pages += one.pages;
+            summary.rows += one.rows;
+        }
     } catch (...) {
         painter.end();
         throw;
@@ -610,6 +636,12 @@ RenderSummary renderReport(Report &report, QPagedPaintDevice &device)
 }
 
 RenderSummary renderToPdf(Report &report, const QString &path)
+{
+    return renderCopiesToPdf(report, path, {}, {QString()});
+}
+
+RenderSummary renderCopiesToPdf(Report &report, const QString &path, const QString &copyParameter,
+                                const QStringList &copyNames)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -622,7 +654,7 @@ RenderSummary renderToPdf(Report &report, const QString &path)
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setTitle(report.parameters().expand(report.layout().title));
         writer.setCreator(QStringLiteral("Ardane"));
-        summary = renderReport(report, writer);
+        summary = renderCopies(report, writer, copyParameter, copyNames);
     }
     if (!file.commit())
         throw store::StoreError(store::StoreError::Engine,

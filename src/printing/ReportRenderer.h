@@ -2,6 +2,8 @@
 
 #include "printing/Report.h"
 
+#include <QStringList>
+
 class QPagedPaintDevice;
 
 // Lays a report out on pages and paints it through QPainter, on any paged device: a PDF
@@ -29,5 +31,14 @@ RenderSummary renderReport(Report &report, QPagedPaintDevice &device);
 // complete (an existing file is replaced only then). Throws store::StoreError with a
 // French message when the file cannot be written.
 RenderSummary renderToPdf(Report &report, const QString &path);
+
+// Several copies of one report in one print job, one after the other, each beginning on a
+// new page and numbering its own pages: before each copy the parameter `copyParameter`
+// takes the copy's name ("CABINET", then "COMPAGNIE"), so that a heading naming it
+// differs from one copy to the next. The summary adds up the copies.
+RenderSummary renderCopies(Report &report, QPagedPaintDevice &device, const QString &copyParameter,
+                           const QStringList &copyNames);
+RenderSummary renderCopiesToPdf(Report &report, const QString &path, const QString &copyParameter,
+                                const QStringList &copyNames);
 
 }  // namespace printing

@@ -134,7 +134,9 @@ private Q_SLOTS:
         QTest::newRow("bank journal settings") << "&Compta|Paramètre Journal de Banque..." << "bankJournalSettings"
                                                << true << false;
         QTest::newRow("deposit slips") << "&Compta|Remise de chèques / espèces..." << "depositSlips"
-                                       << false << false;
+                                       << true << false;
+        QTest::newRow("insurer statements") << "&Compta|Bordereaux Compagnie..." << "insurerStatements"
+                                            << true << false;
         QTest::newRow("summary journal") << "&Compta|Edition|Journal Général Synthétique"
                                          << "summaryGeneralJournal" << false << false;
         QTest::newRow("year-end closing") << "&Compta|Opérations diverses|Clôture anuelle..."

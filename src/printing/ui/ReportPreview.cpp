@@ -65,6 +65,26 @@ bool printReport(Report &report, QWidget *parent)
     return true;
 }
 
+bool printReportCopies(Report &report, QWidget *parent, const QString &copyParameter, const QStringList &copyNames)
+{
+    QPrinter &printer = sessionPrinter();
+    applyPageFormat(report.layout(), printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Imprimer"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        renderCopies(report, printer, copyParameter, copyNames);
+    } catch (const store::StoreError &e) {
+        QApplication::restoreOverrideCursor();
+        showError(e.text());
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
 bool saveReportAsPdf(Report &report, QWidget *parent, const QString &suggestedName)
 {
     QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Enregistrer en PDF"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,10 @@ void previewReport(Report &report, QWidget *parent);
 // Asks for the printer (the session's, see PrinterSetup.h) and prints. Returns whether it
 // printed.
 bool printReport(Report &report, QWidget *parent);
+
+// Asks for the printer once and prints every copy in one job, `copyParameter` set to each
+// name in turn (see renderCopies). Returns whether it printed.
+bool printReportCopies(Report &report, QWidget *parent, const QString &copyParameter, const QStringList &copyNames);
 
 // Asks for a file name and writes the report as PDF there (temporary name, renamed when
 // complete). `suggestedName` is the file name proposed. Returns whether a file was written.
