@@ -1,6 +1,7 @@
 // The reports of every subsystem, by name. A subsystem that adds a report registers it
 // here through its own registration function.
 
+#include "claims/ClaimReports.h"
 #include "ledger/JournalReport.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
@@ -13,6 +14,7 @@ const ReportRegistry &reportRegistry()
 {
     static const ReportRegistry registry = [] {
         ReportRegistry r;
+        claims::registerClaimReports(r);
         ledger::registerJournalReport(r);
         policies::registerNoReceiptReport(r);
         terms::registerTermReports(r);

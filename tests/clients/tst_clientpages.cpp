@@ -391,7 +391,9 @@ private Q_SLOTS:
         QTest::newRow("account, no policy access") << LowerPage::Account << T << N << true << "+-";
         QTest::newRow("account, no deposit") << LowerPage::Account << T << T << false << "+";
         QTest::newRow("account, clients read-only") << LowerPage::Account << R << T << true << "?";
-        QTest::newRow("claims, full") << LowerPage::Claims << T << T << true << "?";
+        // The claim mode serves the claims page: "-" deletes a claim of the client.
+        QTest::newRow("claims, full") << LowerPage::Claims << T << T << true << "-?";
+        QTest::newRow("claims, policies read-only") << LowerPage::Claims << T << R << true << "?";
         QTest::newRow("claims, no policy access") << LowerPage::Claims << T << N << true << "";
         QTest::newRow("contacts, full") << LowerPage::Contacts << T << N << true << "+-";
         QTest::newRow("contacts, none listed") << LowerPage::Contacts << T << T << false << "+";
@@ -437,7 +439,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("policies") << LowerPage::Policies << "+?";
         QTest::newRow("settlements") << LowerPage::Settlements << "+?";   // "-": cancelled as an entry
-        QTest::newRow("claims") << LowerPage::Claims << "";
+        QTest::newRow("claims (served by the claim mode)") << LowerPage::Claims << "-?";
         QTest::newRow("letters") << LowerPage::Letters << "-";
         QTest::newRow("actions") << LowerPage::Actions << "+-";
     }

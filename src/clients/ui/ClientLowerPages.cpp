@@ -596,6 +596,7 @@ bool ClientLowerPages::removeAllowed(LowerPage page) const
     // that the books stay balanced.
     case LowerPage::Settlements: return false;
     case LowerPage::Account: return bool(requests.deleteDeposit);
+    case LowerPage::Claims: return user().canWritePolicies() && bool(requests.deleteClaim);
     case LowerPage::Contacts:
     case LowerPage::Letters:
     case LowerPage::Actions: return true;
@@ -689,6 +690,7 @@ void ClientLowerPages::remove()
         case LowerPage::Receipts: requests.deleteReceipt(serial); break;
         case LowerPage::ReceiptHistory: requests.deleteHistoryReceipt(serial); break;
         case LowerPage::Account: requests.deleteDeposit(serial); break;
+        case LowerPage::Claims: requests.deleteClaim(serial); break;
         case LowerPage::Contacts:
             if (confirm(question.arg(QStringLiteral("le contact ") + rows.text(QStringLiteral("NUM")))))
                 deleteFollowUpContact(m_module.database(), serial);

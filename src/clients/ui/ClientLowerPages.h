@@ -57,6 +57,7 @@ struct ClientPageRequests {
     std::function<void(int deposit)> deleteDeposit;            // asks and refuses itself
     std::function<void(int client)> showAccount;               // "Visualiser les Mvts du compte"
     std::function<void(int claim)> openClaim;
+    std::function<void(int claim)> deleteClaim;                // asks and refuses itself
     std::function<void(int letter)> openLetter;
     std::function<void(int client)> newLetter;                 // ButtonCourrier
     std::function<void(int action, bool focusDate)> openAction;

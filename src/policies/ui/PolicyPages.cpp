@@ -878,8 +878,10 @@ void PolicyPages::minus()
             commands.deleteDeposit(selected(Account, QStringLiteral("NUM_SERIE")).toInt());
             break;
         case Claims:
-            // Deleting a claim with its details belongs to the claim window.
-            return unavailable();
+            if (!commands.deleteClaim)
+                return unavailable();
+            commands.deleteClaim(selected(Claims, QStringLiteral("NUM_SINISTRE")));
+            break;
         default:
             return;
         }

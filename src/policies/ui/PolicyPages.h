@@ -55,6 +55,7 @@ struct PolicyPageCommands {
     std::function<bool(const QString &policy)> deletePolicy;
     std::function<void(const QString &policy)> newClaim;
     std::function<void(const QString &claim)> openClaim;
+    std::function<bool(const QString &claim)> deleteClaim;   // asks itself; the claim with its details
     std::function<void(const QString &policy)> newLetter;
 };
 

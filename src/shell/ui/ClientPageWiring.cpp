@@ -1,6 +1,7 @@
 #include "shell/ui/ClientPageWiring.h"
 
 #include "clients/ui/ClientLowerPages.h"
+#include "claims/Claims.h"
 #include "clients/ui/ClientPage.h"
 #include "policies/DataModulePolices.h"
 #include "policies/ui/PolicyDialogs.h"
@@ -13,6 +14,7 @@
 #include "store/StoreError.h"
 #include "store/Table.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QSqlQuery>
 
@@ -54,6 +56,16 @@ void wireClientPages(TMainFormArdo &main)
         receipts::ui::deleteDepositWithQuestion(db, deposit, parent);
     };
     requests.showAccount = [&db, parent](int client) { receipts::openClientAccountView(db, client, parent); };
+    // The claims: the claim mode on the claim; "-" deletes only a claim of the client shown.
+    requests.openClaim = [&main](int claim) { main.openClaim(claim); };
+    requests.deleteClaim = [&main, &db, pages](int claim) {
+        const std::optional<QString> number = claims::claimOfClient(db, pages->clientNumber(), claim);
+        if (!number) {
+            QMessageBox::information(&main, QStringLiteral("Ardane"), claims::noClaimToDeleteMessage());
+            return;
+        }
+        main.deleteClaimWithQuestion(claim, QString::number(claim));
+    };
     pages->updateButtons();
 
     QObject::connect(child, &clients::ui::TMDIChildClients::policyRequested, &main, &TMainFormArdo::showPolicy);

@@ -1,5 +1,6 @@
 #include "shell/ui/MainFormArdo.h"
 
+#include "claims/DataModuleSinistres.h"
 #include "clients/DataModuleClients.h"
 #include "clients/RoutinesClients.h"
 #include "clients/ui/ClientPage.h"
@@ -102,6 +103,7 @@ TMainFormArdo::TMainFormArdo(store::Database &db, QWidget *parent)
 
 TMainFormArdo::~TMainFormArdo()
 {
+    releaseClaimMode();
     // The policy window goes before the cursors it shows.
     if (m_activeChild == m_policiesChild)
         m_activeChild = nullptr;
@@ -229,6 +231,8 @@ UserAccessActions TMainFormArdo::userAccessActions()
     a.setPolicyWindowReadOnly = [this](bool) {
         if (m_policiesChild)
             m_policiesChild->applyAccess();
+        if (m_claimsChild)
+            m_claimsChild->applyAccess();
     };
     a.enableAccountingMenus = [this](bool enabled) {
         for (const char *name : {"Compta", "policyListsMenu", "receiptListsMenu", "otherListsMenu"})
@@ -321,7 +325,8 @@ void TMainFormArdo::changeUser()
         return;
     applyAccessLevels(AccessMoment::ChangeOfUser);
     // A new user without access to the policies does not keep a policy in front.
-    if (firm::session().activeMode == firm::ActiveMode::Policies
+    if ((firm::session().activeMode == firm::ActiveMode::Policies
+         || firm::session().activeMode == firm::ActiveMode::Claims)
         && firm::session().currentUser.policies == firm::AccessLevel::None)
         changeMode(firm::ActiveMode::Clients);
     updateToolBar();
@@ -537,6 +542,7 @@ void TMainFormArdo::setClientModule(clients::TDataModuleClients &module)
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, kTitle, e.text());
     }
+    addClaimMode();
     wireClientPages(*this);
     updateToolBar();
     if (m_shownOnce)   // given after the first display: the client mode comes in front now
@@ -550,6 +556,7 @@ void TMainFormArdo::releaseClientModule()
     m_activeChild = nullptr;
     m_pages->setCurrentIndex(0);
     releaseDetailModes();
+    releaseClaimMode();
     delete m_clientsChild;
     delete m_policiesChild;
     m_clientsChild = nullptr;
@@ -579,6 +586,7 @@ bool TMainFormArdo::changeMode(firm::ActiveMode mode)
         return true;
     ModeWindow *target = mode == firm::ActiveMode::Clients    ? static_cast<ModeWindow *>(m_clientsChild)
                         : mode == firm::ActiveMode::Policies ? m_policiesChild
+                        : mode == firm::ActiveMode::Claims   ? m_claimsChild
                                                              : detailChild(mode);
     if (!target)
         return false;
@@ -586,12 +594,16 @@ bool TMainFormArdo::changeMode(firm::ActiveMode mode)
         QMessageBox::critical(this, kTitle, QStringLiteral("Accès au fichier polices interdit."));
         return false;
     }
+    if (mode == firm::ActiveMode::Claims && !mayEnterClaimMode())
+        return false;
     if (m_activeChild)
         leaveChild(m_activeChild);
     if (mode == firm::ActiveMode::Clients)
         enterClientMode();
     else if (mode == firm::ActiveMode::Policies)
         enterPolicyMode();
+    else if (mode == firm::ActiveMode::Claims)
+        enterClaimMode();
     else
         enterDetailMode(target);
     showChild(target);
@@ -794,6 +806,8 @@ bool TMainFormArdo::simpleSearch()
         table->checkBrowse();
         if (child == m_policiesChild)
             return simplePolicySearch(text);
+        if (child == m_claimsChild)
+            return simpleClaimSearch(text);
         // Every other window searches the clients.
         bool found = false;
         if (child->searchField == QLatin1String("Nom client")) {

@@ -32,6 +32,10 @@ namespace policies {
 class TDataModulePolices;
 }
 
+namespace claims {
+class TDataModuleSinistres;
+}
+
 namespace store {
 class Database;
 }
@@ -221,6 +225,36 @@ private:
     QDialog *m_clientSearch = nullptr;      // kept for "Dernière rech."
     QDialog *m_policySearch = nullptr;
     bool m_silentSearch = false;            // a search started by the program: no message
+
+    // The claim mode (ClaimMode.cpp): the claim window over its own cursors, entered from
+    // the claims pages of the client and policy windows.
+public:
+    ModeWindow *claimsChild() const { return m_claimsChild; }
+    claims::TDataModuleSinistres *claimModule() const { return m_claimModule.get(); }
+    // The claim mode on claim `serial` (or on the claim of that number); a message when it
+    // is not found. False when the mode was refused.
+    bool openClaim(int serial);
+    bool openClaimNumber(const QString &number);
+    // The policy window's "+" on its claims page, once its question was answered: the
+    // year, the claim, then the claim mode on it.
+    void createClaim(const QString &policyNumber);
+    // "-" of a claims page: the question, then the claim and all its details deleted.
+    // False when nothing was deleted.
+    bool deleteClaimWithQuestion(int serial, const QString &shownNumber);
+    // Impression › "Sinistres...".
+    void printClaims();
+
+private:
+    void addClaimMode();
+    void releaseClaimMode();
+    bool mayEnterClaimMode();
+    void enterClaimMode();
+    bool simpleClaimSearch(const QString &text);
+    void openAdvancedClaimSearch(const QString &field, const QString &text);
+
+    ModeWindow *m_claimsChild = nullptr;
+    std::unique_ptr<claims::TDataModuleSinistres> m_claimModule;
+    QDialog *m_claimSearch = nullptr;
 };
 
 }  // namespace shell

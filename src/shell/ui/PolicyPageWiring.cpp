@@ -1,5 +1,6 @@
 #include "shell/ui/PolicyPageWiring.h"
 
+#include "claims/Claims.h"
 #include "clients/DataModuleClients.h"
 #include "clients/ui/ClientPage.h"
 #include "controls/DataControl.h"
@@ -69,6 +70,12 @@ void wirePolicyPages(TMainFormArdo &window)
         };
         c.openDeposit = [&db, parent](int n) { return receipts::ui::openDepositDialog(db, n, parent); };
         c.deleteDeposit = [&db, parent](int n) { return receipts::ui::deleteDepositWithQuestion(db, n, parent); };
+        c.newClaim = [&window](const QString &policy) { window.createClaim(policy); };
+        c.openClaim = [&window](const QString &claim) { window.openClaimNumber(claim); };
+        c.deleteClaim = [&window, &db](const QString &claim) {
+            const std::optional<int> serial = claims::claimSerialOf(db, claim);
+            return serial && window.deleteClaimWithQuestion(*serial, claim);
+        };
     }
 
     // Beside the family default guarantees: the guarantee list with the families of each.
