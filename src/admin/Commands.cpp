@@ -97,6 +97,10 @@ int run(const QStringList &arguments)
             return runCopy(rest);
         if (verb == QLatin1String("term"))
             return runTerm(rest);
+        if (verb == QLatin1String("close-year"))
+            return runCloseYear(rest);
+        if (verb == QLatin1String("fec"))
+            return runFec(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -18,5 +18,7 @@ int runReceipt(const QStringList &arguments);   // ReceiptCommand.cpp
 int runSettle(const QStringList &arguments);    // SettleCommand.cpp
 int runCopy(const QStringList &arguments);      // CopyCommand.cpp
 int runTerm(const QStringList &arguments);      // TermCommand.cpp
+int runCloseYear(const QStringList &arguments); // LedgerCommand.cpp
+int runFec(const QStringList &arguments);       // LedgerCommand.cpp
 
 }  // namespace admin

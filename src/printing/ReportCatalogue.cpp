@@ -2,6 +2,7 @@
 // here through its own registration function.
 
 #include "ledger/JournalReport.h"
+#include "ledger/LedgerStatements.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
 #include "terms/TermReports.h"
@@ -13,6 +14,7 @@ const ReportRegistry &reportRegistry()
     static const ReportRegistry registry = [] {
         ReportRegistry r;
         ledger::registerJournalReport(r);
+        ledger::registerLedgerReports(r);
         policies::registerNoReceiptReport(r);
         terms::registerTermReports(r);
         return r;
