@@ -285,6 +285,65 @@ QString recomputeWarning()
 
 QString recomputeDoneMessage() { return QStringLiteral("Recalcul terminé"); }
 
+const std::vector<PostingParameter> &postingParameters()
+{
+    static const std::vector<PostingParameter> list{
+        {QStringLiteral("ACHATQIT"), QStringLiteral("Achat Quittances")},
+        {QStringLiteral("VENTEQIT"), QStringLiteral("Vente Quittances")},
+        {QStringLiteral("FRAISQIT"), QStringLiteral("Frais Quittances")},
+        {QStringLiteral("FRAISDOS"), QStringLiteral("Frais de Dossier")},
+        {QStringLiteral("HONORAIRES"), QStringLiteral("Honoraires")},
+        {QStringLiteral("TVACOLLECTE"), QStringLiteral("T.V.A. Collecté")},
+        {QStringLiteral("PERTESEXC"), QStringLiteral("Pertes Exceptionnelles")},
+        {QStringLiteral("PROFITEXC"), QStringLiteral("Profits Exceptionnelles")},
+    };
+    return list;
+}
+
+namespace {
+
+// The field as the list names it: only these are ever spliced into a statement.
+QString knownParameterField(const QString &field)
+{
+    for (const PostingParameter &p : postingParameters())
+        if (p.field.compare(field, Qt::CaseInsensitive) == 0)
+            return p.field;
+    throw refusal(QStringLiteral("Paramètre inconnu : %1").arg(field));
+}
+
+}  // namespace
+
+QString postingParameterAccount(store::Database &db, const QString &field)
+{
+    receipts::requireAccountingRead();
+    return db.scalar(QStringLiteral("SELECT %1 FROM configuration.NUM_COMPTE ORDER BY rowid LIMIT 1").arg(knownParameterField(field)))
+        .toString()
+        .trimmed();
+}
+
+void setPostingParameter(store::Database &db, const QString &field, const QString &account)
+{
+    receipts::requireAccountingWrite();
+    const QString column = knownParameterField(field);
+    store::Transaction tx(db, {Compta, QStringLiteral("configuration"), Evenements});
+    const std::optional<receipts::Account> a = receipts::findAccount(db, account);
+    if (!a)
+        throw refusal(receipts::unknownAccountMessage(account.trimmed()));
+    if (db.execCount(QStringLiteral("UPDATE configuration.NUM_COMPTE SET %1 = ?").arg(column), {a->number}) == 0)
+        db.exec(QStringLiteral("INSERT INTO configuration.NUM_COMPTE (%1) VALUES (?)").arg(column), {a->number});
+    db.recordEvent(QStringLiteral("Compta"), QStringLiteral("Paramètre %1 : compte %2").arg(column, a->number),
+                   QStringLiteral("NUM_COMPTE"));
+    tx.commit();
+}
+
+QString postingParameterQuestion(const QString &label, const QString &oldAccount, const QString &oldLabel,
+                                 const QString &newAccount, const QString &newLabel)
+{
+    return QStringLiteral("Confirmez-vous le changement pour : ") + label + QStringLiteral("\nN° de compte : ") + oldAccount
+           + QStringLiteral(" - \"") + oldLabel.trimmed() + QStringLiteral("\"\npar : ") + newAccount + QStringLiteral(" - \"")
+           + newLabel.trimmed() + QLatin1Char('"');
+}
+
 int accountCount(store::Database &db)
 {
     receipts::requireAccountingRead();

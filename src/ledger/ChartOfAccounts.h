@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace store {
 class Database;
@@ -63,6 +64,22 @@ void storeAccountLabels(store::Database &db, const QString &number, const QStrin
 void recomputeBalances(store::Database &db);
 QString recomputeWarning();         // "Aucune écriture comptable ne doit être faite …\nContinuer ?"
 QString recomputeDoneMessage();     // "Recalcul terminé"
+
+// The posting parameters (configuration.NUM_COMPTE, one row): field and label on screen,
+// in the screen's order.
+struct PostingParameter {
+    QString field;   // "ACHATQIT"
+    QString label;   // "Achat Quittances"
+};
+const std::vector<PostingParameter> &postingParameters();
+// The account number stored for the field (trimmed), empty when none.
+QString postingParameterAccount(store::Database &db, const QString &field);
+// Stores another account for the field; refused for a field not in the list or an account
+// missing from the chart.
+void setPostingParameter(store::Database &db, const QString &field, const QString &account);
+// "Confirmez-vous le changement pour : Achat Quittances\nN° de compte : …\npar : …".
+QString postingParameterQuestion(const QString &label, const QString &oldAccount, const QString &oldLabel,
+                                 const QString &newAccount, const QString &newLabel);
 
 int accountCount(store::Database &db);
 // "Plan Comptable - [ 12 Compte(s) ]".

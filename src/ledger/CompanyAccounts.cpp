@@ -223,6 +223,66 @@ void changeCompanyLabel(store::Database &db, const QString &code, const QString 
     tx.commit();
 }
 
+void storeCompanyDetail(store::Database &db, const QString &code, const QString &field, const QString &value)
+{
+    receipts::requireAccountingWrite();
+    const QString column = field == QLatin1String("CODE_IMPQT") ? QStringLiteral("CODE_IMPQT")
+                           : field == QLatin1String("NUM_COURTIER") ? QStringLiteral("NUM_COURTIER")
+                                                                     : QString();
+    if (column.isEmpty())
+        throw refusal(QStringLiteral("Champ inconnu : %1").arg(field));
+    store::Transaction tx(db, {CodesCab});
+    const Company c = requireCompany(db, code);
+    db.exec(QStringLiteral("UPDATE codes_cab.CIES SET %1 = ? WHERE CODE = ? COLLATE FR").arg(column),
+            {value.trimmed().left(column == QLatin1String("CODE_IMPQT") ? 10 : 20), c.code});
+    tx.commit();
+}
+
+void addCompany(store::Database &db, const QString &typedCode, const QString &label)
+{
+    receipts::requireAccountingWrite();
+    const QString code = typedCode.trimmed().toUpper();
+    if (code.isEmpty())
+        throw refusal(QStringLiteral("Le code de la compagnie ne peut être vide."));
+    if (code.size() > 5)
+        throw refusal(QStringLiteral("Le code de la compagnie fait 5 caractères au plus."));
+    store::Transaction tx(db, {Compta, CodesCab, Evenements});
+    QSqlQuery used = db.exec(QStringLiteral("SELECT LIBELLE FROM codes_cab.CIES WHERE CODE = ? COLLATE FR"), {code});
+    if (used.next())
+        throw refusal(QStringLiteral("Le code %1 est déjà celui de la compagnie %2.").arg(code, used.value(0).toString().trimmed()));
+    used.finish();
+    Company c{code, label.trimmed().isEmpty() ? code : label.trimmed(), companyAccountFor(code), commissionAccountFor(code)};
+    requireFreeAccount(db, c.account, {code, {}, {}, {}});
+    requireFreeAccount(db, c.account2, {code, {}, {}, {}});
+    db.exec(QStringLiteral("INSERT INTO codes_cab.CIES (CODE, LIBELLE, NUM_COMPTE, NUM_COMPTE2) VALUES (?, ?, ?, ?)"),
+            {c.code, c.label, c.account, c.account2});
+    labelAccounts(db, c);
+    db.recordEvent(QStringLiteral("Compagnies"), QStringLiteral("Nouvelle compagnie %1").arg(code), QStringLiteral("CIES"), code);
+    tx.commit();
+}
+
+void deleteCompany(store::Database &db, const QString &code)
+{
+    receipts::requireAccountingWrite();
+    store::Transaction tx(db, {Compta, CodesCab, QStringLiteral("polices"), Evenements});
+    const Company c = requireCompany(db, code);
+    const std::pair<const char *, const char *> uses[] = {
+        {"SELECT COUNT(*) FROM polices.POLICES WHERE COMPAGNIE = ? COLLATE FR", "une police"},
+        {"SELECT COUNT(*) FROM compta.COMPTA WHERE CIE = ? COLLATE FR", "une quittance"},
+        {"SELECT COUNT(*) FROM codes_cab.PRODUITS WHERE CODE_CIE = ? COLLATE FR", "un produit"},
+    };
+    for (const auto &[sql, what] : uses)
+        if (db.scalar(QString::fromUtf8(sql), {c.code}).toInt() > 0)
+            throw refusal(QStringLiteral("Suppression impossible : la compagnie %1 est utilisée par %2.").arg(c.code, QString::fromUtf8(what)));
+    for (const QString &account : {c.account, c.account2})
+        if (!account.isEmpty()
+            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM compta.PAIEMENT WHERE NUM_COMPTE = ? COLLATE FR"), {account}).toInt() > 0)
+            throw refusal(QStringLiteral("Suppression impossible : le compte %1 de la compagnie a des écritures.").arg(account));
+    db.exec(QStringLiteral("DELETE FROM codes_cab.CIES WHERE CODE = ? COLLATE FR"), {c.code});
+    db.recordEvent(QStringLiteral("Compagnies"), QStringLiteral("Suppression de la compagnie %1").arg(c.code), QStringLiteral("CIES"), c.code);
+    tx.commit();
+}
+
 QString pendingCodeQuestion()
 {
     return QStringLiteral("Attention ! Vous venez de modifier le code de la compagnie !\n"

@@ -33,6 +33,17 @@ QString changeCompanyAccount(store::Database &db, const QString &code, bool seco
 // The label of the company, carried to its two accounts' labels and their lines' names.
 void changeCompanyLabel(store::Database &db, const QString &code, const QString &label);
 
+// The company's other fields: "CODE_IMPQT" or "NUM_COURTIER" (any other is refused).
+void storeCompanyDetail(store::Database &db, const QString &code, const QString &field, const QString &value);
+
+// A new company with its two accounts (created in the chart when missing). Refused for
+// an empty code, one longer than five characters, or one already used.
+void addCompany(store::Database &db, const QString &typedCode, const QString &label);
+
+// Deletes a company that nothing uses: refused while a policy, a receipt or a product
+// names its code, or while one of its accounts has lines. Its accounts stay in the chart.
+void deleteCompany(store::Database &db, const QString &code);
+
 // "Attention ! Vous venez de modifier le code de la compagnie !\n…", asked on closing the
 // list while a new code has not been looked at.
 QString pendingCodeQuestion();
