@@ -189,7 +189,9 @@ TPlanComptable::TPlanComptable(store::Database &db, QWidget *parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    m_grid->setWordWrap(false);
     m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 11);
     layout->addWidget(m_grid, 1);
 
@@ -271,6 +273,9 @@ TPlanComptable::TPlanComptable(store::Database &db, QWidget *parent)
     refresh();
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrent(); });
     resize(900, 560);
+    // Return in a label stores it; it must not press a button.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 }
 
 QString TPlanComptable::currentAccount() const

@@ -152,7 +152,8 @@ TCiesDlg::TCiesDlg(store::Database &db, QWidget *parent)
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setSectionResizeMode(CompaniesModel::Label, QHeaderView::Stretch);
+    m_grid->setWordWrap(false);
     m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 9);
     layout->addWidget(m_grid, 1);
     auto *close = new QPushButton(QStringLiteral("Fermer"), this);
@@ -182,6 +183,8 @@ TCiesDlg::TCiesDlg(store::Database &db, QWidget *parent)
     connect(m_delete, &QPushButton::clicked, this, &TCiesDlg::deleteCompany);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(820, 380);
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 }
 
 void TCiesDlg::insertCompany()
