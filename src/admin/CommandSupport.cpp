@@ -43,7 +43,7 @@ const char *usageText =
     "  ardo-admin check-books DOSSIER            contrôle l'équilibre et les totaux de la comptabilité\n"
     "  ardo-admin export-journal DOSSIER --format hledger [--from D] [--to D] [--output FICHIER]\n"
     "                                            écrit les écritures en journal texte (dates jj/mm/aaaa ou aaaa-mm-jj)\n"
-    "  ardo-admin report DOSSIER NOM [--from D] [--to D] --pdf FICHIER\n"
+    "  ardo-admin report DOSSIER NOM [--from D] [--to D] [option=valeur ...] --pdf FICHIER\n"
     "                                            imprime un état en PDF (sans NOM : la liste des états)\n"
     "  ardo-admin receipt DOSSIER --policy P [--due D] [--validate]\n"
     "                                            émet une quittance au comptant avec les valeurs proposées\n"
@@ -62,7 +62,10 @@ const char *usageText =
     "                                            émet les quittances des lignes cochées (toutes avec --all)\n"
     "  ardo-admin term DOSSIER import --month MM/AAAA --desc NOM --file FICHIER\n"
     "                                            importe le fichier terme d'une compagnie (description desc/NOM.ini)\n"
-    "                                            dans le quittancement du mois\n";
+    "                                            dans le quittancement du mois\n"
+    "  ardo-admin close-year DOSSIER --year AAAA clôture l'année (copie vérifiée, reports à nouveau, résultat)\n"
+    "  ardo-admin fec DOSSIER --year AAAA [--output FICHIER] [--siren NNNNNNNNN]\n"
+    "                                            écrit le fichier des écritures comptables (FEC) de l'année\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

@@ -101,6 +101,10 @@ int run(const QStringList &arguments)
             return runStatement(rest);
         if (verb == QLatin1String("deposit-slip"))
             return runDepositSlip(rest);
+        if (verb == QLatin1String("close-year"))
+            return runCloseYear(rest);
+        if (verb == QLatin1String("fec"))
+            return runFec(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -20,5 +20,7 @@ int runCopy(const QStringList &arguments);      // CopyCommand.cpp
 int runTerm(const QStringList &arguments);      // TermCommand.cpp
 int runStatement(const QStringList &arguments);    // StatementCommand.cpp
 int runDepositSlip(const QStringList &arguments);  // StatementCommand.cpp
+int runCloseYear(const QStringList &arguments); // LedgerCommand.cpp
+int runFec(const QStringList &arguments);       // LedgerCommand.cpp
 
 }  // namespace admin

@@ -1,5 +1,5 @@
-// ardo-admin report DIR [NAME [--from D] [--to D] --pdf FILE]: prints a registered report
-// to a PDF file, or lists the reports.
+// ardo-admin report DIR [NAME [--from D] [--to D] [option=valeur ...] --pdf FILE]: prints a
+// registered report to a PDF file, or lists the reports.
 
 #include "admin/Commands.h"
 
@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace admin {
@@ -38,11 +39,30 @@ QString takeReportName(QStringList &words)
     return {};
 }
 
+// The report's own options, written "name=value" (compte=41100001): taken out of the words.
+QHash<QString, QString> takeReportOptions(QStringList &words)
+{
+    static const QRegularExpression option(QStringLiteral("^([a-z0-9_]+)=(.*)$"));
+    QHash<QString, QString> options;
+    for (int i = 0; i < words.size(); ++i) {
+        if (valueOptions.contains(words.at(i))) {
+            ++i;
+            continue;
+        }
+        if (const QRegularExpressionMatch m = option.match(words.at(i)); m.hasMatch()) {
+            options.insert(m.captured(1), m.captured(2));
+            words.removeAt(i--);
+        }
+    }
+    return options;
+}
+
 }  // namespace
 
 int runReport(const QStringList &arguments)
 {
     QStringList words = arguments;
+    const QHash<QString, QString> options = takeReportOptions(words);
     const QString name = takeReportName(words);
     const Arguments a = parseArguments(words, valueOptions);
     if (const QString e = firmFolderError(a, QStringLiteral("indiquez le dossier du cabinet."), folderNotFound);
@@ -62,6 +82,7 @@ int runReport(const QStringList &arguments)
         return fail(QStringLiteral("état inconnu : %1 (ardo-admin report %2 donne la liste).").arg(name, a.dir));
 
     printing::ReportRequest request;
+    request.options = options;
     for (const auto &[option, date] : {std::pair{QStringLiteral("--from"), &request.from},
                                        std::pair{QStringLiteral("--to"), &request.to}})
         if (const QString e = dateOptionError(a, option, date); !e.isEmpty())

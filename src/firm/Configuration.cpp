@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -160,6 +161,24 @@ void setMaxPolicyNumber(store::Database &db, int number)
 void setCashAccount(store::Database &db, const QString &account)
 {
     updateConfiguration(db, "COMPTE_CAISSE", account);
+}
+
+QString firmSiren(store::Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT SIREN FROM configuration.Configuration ORDER BY rowid LIMIT 1"))
+        .toString()
+        .trimmed();
+}
+
+QString storeFirmSiren(store::Database &db, const QString &typed)
+{
+    QString siren = typed;
+    siren.remove(QLatin1Char(' '));
+    static const QRegularExpression nineDigits(QStringLiteral("^[0-9]{9}$"));
+    if (!nineDigits.match(siren).hasMatch())
+        throw store::refusal(QStringLiteral("Le SIREN doit compter neuf chiffres : « %1 » ne convient pas.").arg(typed.trimmed()));
+    updateConfiguration(db, "SIREN", siren);
+    return siren;
 }
 
 void setDefaultJournal(store::Database &db, int journalSerial)

@@ -45,6 +45,12 @@ void setCashAccount(store::Database &db, const QString &account);
 void setDefaultJournal(store::Database &db, int journalSerial);
 void setPaymentTolerance(store::Database &db, store::Money tolerance);
 
+// The firm's SIREN (nine digits), which names its legal export of the entries; empty
+// when not set. Storing refuses, with the message to show, a text that is not nine
+// digits (blanks aside) and stores nothing.
+QString firmSiren(store::Database &db);
+QString storeFirmSiren(store::Database &db, const QString &typed);
+
 // The account of the default bank journal, empty when JOURNAL_DEFAUT names no journal.
 QString defaultJournalAccount(store::Database &db);
 

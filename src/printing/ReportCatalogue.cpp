@@ -3,6 +3,7 @@
 
 #include "claims/ClaimReports.h"
 #include "ledger/JournalReport.h"
+#include "ledger/LedgerStatements.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
 #include "statements/StatementReports.h"
@@ -16,6 +17,7 @@ const ReportRegistry &reportRegistry()
         ReportRegistry r;
         claims::registerClaimReports(r);
         ledger::registerJournalReport(r);
+        ledger::registerLedgerReports(r);
         policies::registerNoReceiptReport(r);
         terms::registerTermReports(r);
         statements::registerStatementReports(r);

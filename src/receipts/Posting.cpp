@@ -1,6 +1,7 @@
 #include "receipts/Posting.h"
 
 #include "firm/Session.h"
+#include "ledger/ClosedYears.h"
 #include "receipts/Deposits.h"
 #include "receipts/StatusLetters.h"
 #include "store/Catalogue.h"
@@ -400,6 +401,11 @@ WrittenEntry writeEntry(Database &db, const EntryBuilder &entry, int inheritedGr
                           .arg(entry.totalDebit().toString(4), entry.totalCredit().toString(4)));
 
     store::Transaction tx(db, {Compta, Evenements});
+    // Read under the write lock: a closing that commits meanwhile is seen.
+    if (const int closed = ledger::lastClosedYear(db); closed > 0)
+        for (const EntryLine &l : entry.lines())
+            if (l.valueDate.isValid() && l.valueDate.date().year() <= closed)
+                throw refusal(ledger::closedYearMessage(l.valueDate.date().year()));
     std::vector<AccountMovement> movements;
     movements.reserve(entry.lines().size());
     for (const EntryLine &l : entry.lines())

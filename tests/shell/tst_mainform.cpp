@@ -138,9 +138,10 @@ private Q_SLOTS:
         QTest::newRow("insurer statements") << "&Compta|Bordereaux Compagnie..." << "insurerStatements"
                                             << true << false;
         QTest::newRow("summary journal") << "&Compta|Edition|Journal Général Synthétique"
-                                         << "summaryGeneralJournal" << false << false;
+                                         << "summaryGeneralJournal" << true << false;
         QTest::newRow("year-end closing") << "&Compta|Opérations diverses|Clôture anuelle..."
-                                          << "yearEndClosing" << false << false;
+                                          << "yearEndClosing" << true << false;
+        QTest::newRow("fec export") << "&Compta|Export FEC..." << "fecExport" << true << false;
         QTest::newRow("policy labels") << "&Listes et codes|Labels Polices/Ecran +..." << "policyLabels"
                                        << true << false;
         QTest::newRow("options") << "&Outils|&Options..." << "options" << true << false;
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QTest::newRow("introducer list") << "&Listes et codes|Liste Apporteurs..." << "introducers"
                                          << true << false;
         QTest::newRow("product list") << "&Listes et codes|Liste des Produits..." << "products" << true << false;
-        QTest::newRow("company list") << "&Listes et codes|Liste des Compagnies..." << "companies" << false << false;
+        QTest::newRow("company list") << "&Listes et codes|Liste des Compagnies..." << "companies" << true << false;
         QTest::newRow("firm parameters") << "A&dministration|Paramètres cabinet..." << "firmParameters" << true << false;
         QTest::newRow("check books") << "A&dministration|Vérifier la comptabilité" << "checkBooks" << true << false;
         QTest::newRow("restructure") << "A&dministration|Restructurer les tables" << "restructureTables"

@@ -27,6 +27,7 @@
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
 #include "shell/ui/PolicyPageWiring.h"
+#include "shell/ui/LedgerWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
@@ -168,6 +169,7 @@ void TMainFormArdo::connectCommands()
     command("reportGenerator", [this] { startReportGenerator(); });
     connectTermCommands(*this);
     connectStatementCommands(*this);
+    connectLedgerCommands(*this);
     connect(action(QStringLiteral("migratePolicy")), &QAction::triggered, this, &TMainFormArdo::migratePolicy);
     // The migration acts on the policy in front, for a user who may write policies.
     connect(menu(QStringLiteral("Outils")), &QMenu::aboutToShow, this, &TMainFormArdo::updateToolBar);

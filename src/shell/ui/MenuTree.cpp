@@ -74,6 +74,7 @@ const std::vector<MenuEntry> kMainMenu = {
     {E::Menu, "Compta", "miscOperationsMenu", "Opérations diverses"},
     {E::Action, "miscOperationsMenu", "cancelEntry", "Annuler une écriture..."},
     {E::Action, "miscOperationsMenu", "yearEndClosing", "Clôture anuelle..."},
+    {E::Action, "Compta", "fecExport", "Export FEC..."},
 
     {E::Menu, "", "ListesEtCodes", "&Listes et codes"},
     {E::Action, "ListesEtCodes", "clientTitles", "Titres possibles des clients..."},

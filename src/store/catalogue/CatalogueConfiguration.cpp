@@ -33,7 +33,8 @@ void addSettingsTables(Catalogue &c)
             text("COMPTE_CAISSE", 8),
             integer("JOURNAL_DEFAUT"),      // NUM_SERIE of the default JOURNAL_BANQUE row
             real("TOLERANCE_PAIEMENT"),
-            memo("MSG_ACCUEIL_LOGIN")},     // shown in a memo of the login dialog
+            memo("MSG_ACCUEIL_LOGIN"),      // shown in a memo of the login dialog
+            text("SIREN", 9)},              // names the legal export of the entries
            {}, {}, {}, 0});
 
     // One row per user, detail of LOGIN by NUM_UTILISATEUR = LOGIN.NUM_SERIE.
