@@ -58,7 +58,15 @@ const char *usageText =
     "                                            émet les quittances des lignes cochées (toutes avec --all)\n"
     "  ardo-admin term DOSSIER import --month MM/AAAA --desc NOM --file FICHIER\n"
     "                                            importe le fichier terme d'une compagnie (description desc/NOM.ini)\n"
-    "                                            dans le quittancement du mois\n";
+    "                                            dans le quittancement du mois\n"
+    "  ardo-admin backup DOSSIER --kind tables|archives|courriers [--output FICHIER]\n"
+    "                                            sauvegarde les tables, les archives ou les courriers (par défaut\n"
+    "                                            dans Sauvegardes/Tables_aaaa-mm-jj.bck), relue avant de remplacer\n"
+    "  ardo-admin verify FICHIER                 relit une sauvegarde : chaque bloc, chaque taille et empreinte\n"
+    "  ardo-admin list FICHIER                   liste le titre et les fichiers d'une sauvegarde\n"
+    "  ardo-admin restore FICHIER DOSSIER [--yes]\n"
+    "                                            restaure une sauvegarde dans le cabinet (confirmation demandée,\n"
+    "                                            --yes hors terminal) ; les données remplacées sont gardées à côté\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

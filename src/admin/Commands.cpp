@@ -97,6 +97,14 @@ int run(const QStringList &arguments)
             return runCopy(rest);
         if (verb == QLatin1String("term"))
             return runTerm(rest);
+        if (verb == QLatin1String("backup"))
+            return runBackup(rest);
+        if (verb == QLatin1String("verify"))
+            return runVerify(rest);
+        if (verb == QLatin1String("list"))
+            return runList(rest);
+        if (verb == QLatin1String("restore"))
+            return runRestore(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -18,5 +18,9 @@ int runReceipt(const QStringList &arguments);   // ReceiptCommand.cpp
 int runSettle(const QStringList &arguments);    // SettleCommand.cpp
 int runCopy(const QStringList &arguments);      // CopyCommand.cpp
 int runTerm(const QStringList &arguments);      // TermCommand.cpp
+int runBackup(const QStringList &arguments);    // BackupCommand.cpp
+int runVerify(const QStringList &arguments);    // BackupCommand.cpp
+int runList(const QStringList &arguments);      // BackupCommand.cpp
+int runRestore(const QStringList &arguments);   // BackupCommand.cpp
 
 }  // namespace admin
