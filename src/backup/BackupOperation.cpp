@@ -292,14 +292,21 @@ VerifyResult readAndCheck(const QString &archivePath, const EntrySink &sink, con
             result.kind.reset();
         QIODevice *device = sink.open ? sink.open(e.name, e.dosDate) : nullptr;
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        const qint64 size = reader.readData([&](const char *d, qsizetype n) {
-            hash.addData(QByteArrayView(d, n));
-            if (device && device->write(d, n) != n)
-                throw BackupError(BackupError::OverwritingFailed,
-                                  BackupError::standardText(BackupError::OverwritingFailed) + QStringLiteral(" : ") + e.name
-                                      + QStringLiteral(" (") + device->errorString() + QLatin1Char(')'));
-            return !progress || progress(e.name, reader.position(), reader.archiveSize());
-        });
+        qint64 size = 0;
+        try {
+            size = reader.readData([&](const char *d, qsizetype n) {
+                hash.addData(QByteArrayView(d, n));
+                if (device && device->write(d, n) != n)
+                    throw BackupError(BackupError::OverwritingFailed,
+                                      BackupError::standardText(BackupError::OverwritingFailed) + QStringLiteral(" : ")
+                                          + e.name + QStringLiteral(" (") + device->errorString() + QLatin1Char(')'));
+                return !progress || progress(e.name, reader.position(), reader.archiveSize());
+            });
+        } catch (const BackupError &error) {
+            if (error.code() != BackupError::Damaged)
+                throw;
+            throw BackupError(error.code(), error.text() + QStringLiteral(" (fichier « %1 »)").arg(e.name));
+        }
         if (sink.close && device)
             sink.close(e.name, e.dosDate);
         result.files.append({e.name, e.dosDate, size, hash.result()});
