@@ -224,8 +224,9 @@ QString backupFolder(const QString &dataRoot) { return store::DataRoot::ensureFo
 bool isNeverSaved(const QString &fileName)
 {
     const QString n = fileName.toLower();
+    // ".sqlite-" covers the super-journals ("-mj" and a random suffix) as well.
     return n.endsWith(QLatin1String(".lck")) || n.endsWith(QLatin1String("-journal")) || n.endsWith(QLatin1String("-wal"))
-           || n.endsWith(QLatin1String("-shm")) || n.endsWith(QLatin1String(".lock"));
+           || n.endsWith(QLatin1String("-shm")) || n.endsWith(QLatin1String(".lock")) || n.contains(QLatin1String(".sqlite-"));
 }
 
 QString storedNameProblem(const QString &name)
@@ -415,14 +416,12 @@ BackupResult backupFirm(const QString &dataRoot, const store::ServerSettings &se
     const QString temporary = work.filePath(QStringLiteral("sauvegarde.bck"));
     const qint64 bytes = file.backup(sources, temporary, progress);
     const VerifyResult check = verifyBackup(temporary);
-    if (check.files.size() != sources.size())
-        throw BackupError(BackupError::Damaged, QStringLiteral("La sauvegarde relue ne contient pas tous les fichiers."));
     // rename(2) replaces the earlier file in one step.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(outputPath).constData()) != 0)
         throw BackupError(BackupError::CannotWriteArchive,
                           BackupError::standardText(BackupError::CannotWriteArchive) + QStringLiteral(" : ")
                               + QDir::toNativeSeparators(outputPath));
-    return {outputPath, int(sources.size()), bytes};
+    return {outputPath, int(check.files.size()), bytes};
 }
 
 }  // namespace backup

@@ -25,7 +25,7 @@ QString backupTitle(BackupKind kind, const QDate &day);
 // The data root's "Sauvegardes" folder (created when missing; empty when it cannot be).
 QString backupFolder(const QString &dataRoot);
 
-// Files never saved: lock files and the engine's journals.
+// Files never saved: lock files and the engine's journals (rollback, write-ahead, super-journals).
 bool isNeverSaved(const QString &fileName);
 
 struct BackupResult {

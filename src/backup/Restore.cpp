@@ -81,7 +81,9 @@ void loadIntoServer(const QString &dataRoot, const store::ServerSettings &settin
     }
     store::Transaction tx(to, aliases);
     for (const auto &[alias, model] : databases) {
+        // Made again at once: the connection counts the schema as attached.
         to.exec(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(alias));
+        to.exec(QStringLiteral("CREATE SCHEMA \"%1\"").arg(alias));
         store::Schema::createDatabase(to, model, alias);
         for (const store::TableDef *t : store::Catalogue::instance().tablesOf(model)) {
             QStringList names, cols;
@@ -146,6 +148,8 @@ BackupKind restoredKind(const QString &archivePath)
     }
     std::optional<BackupKind> kind;
     for (const QString &n : std::as_const(names)) {
+        if (const QString problem = storedNameProblem(n); !problem.isEmpty())
+            refuse(QStringLiteral("Sauvegarde refusée : ") + problem);
         const std::optional<BackupKind> k = kindFromName(n.section(QLatin1Char('/'), 0, 0));
         if (!k || (kind && *kind != *k))
             refuse(unknownKindMessage());
