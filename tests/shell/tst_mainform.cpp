@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTest::newRow("restructure") << "A&dministration|Restructurer les tables" << "restructureTables"
                                      << false << false;
         QTest::newRow("backup letters") << "A&dministration|Sauvegarde|Courriers" << "backupLetters"
-                                        << false << false;
+                                        << true << false;
         QTest::newRow("auto numbering") << "A&dministration|Attribution des n° de clients : n° auto incrémenté"
                                         << "clientNumberAutoIncrement" << true << true;
         QTest::newRow("first free number") << "A&dministration|Attribution des n° de clients : 1er n° libre"

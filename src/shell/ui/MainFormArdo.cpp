@@ -26,6 +26,7 @@
 #include "shell/ui/MenuTree.h"
 #include "shell/ui/OptionsDlg.h"
 #include "shell/ui/PolicyPageWiring.h"
+#include "shell/ui/BackupWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -164,6 +165,7 @@ void TMainFormArdo::connectCommands()
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
     connectTermCommands(*this);
+    connectBackupCommands(*this);
     connect(action(QStringLiteral("migratePolicy")), &QAction::triggered, this, &TMainFormArdo::migratePolicy);
     // The migration acts on the policy in front, for a user who may write policies.
     connect(menu(QStringLiteral("Outils")), &QMenu::aboutToShow, this, &TMainFormArdo::updateToolBar);

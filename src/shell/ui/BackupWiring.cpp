@@ -1,0 +1,27 @@
+#include "shell/ui/BackupWiring.h"
+
+#include "backup/ui/BackupScreen.h"
+#include "shell/ui/MainFormArdo.h"
+
+#include <QAction>
+
+namespace shell {
+
+void connectBackupCommands(TMainFormArdo &main)
+{
+    const std::pair<const char *, backup::BackupKind> entries[] = {{"backupTables", backup::BackupKind::Tables},
+                                                                   {"backupArchives", backup::BackupKind::Archives},
+                                                                   {"backupLetters", backup::BackupKind::Courriers}};
+    for (const auto &[name, kind] : entries) {
+        QAction *action = main.action(QLatin1String(name));
+        if (!action)
+            continue;
+        action->setEnabled(true);
+        // The screen itself refuses anybody but an administrator.
+        QObject::connect(action, &QAction::triggered, &main, [&main, kind = kind] {
+            backup::ui::BackupScreen::SauvegardeData(&main, main.database(), kind);
+        });
+    }
+}
+
+}  // namespace shell
