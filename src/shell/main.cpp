@@ -3,6 +3,7 @@
 // out, asking the other copies of the program to close as well.
 
 #include "backup/ui/BackupScreen.h"
+#include "backup/ui/SupportScreens.h"
 #include "clients/DataModuleClients.h"
 #include "firm/DataModules.h"
 #include "policies/ui/PoliciesWithoutReceiptDlg.h"
@@ -47,6 +48,14 @@ int main(int argc, char *argv[])
         shell::Shutdown *shutdown = startup.shutdown();
         return !shutdown || shutdown->closeQuery();
     };
+    // The support server's account, in memory for the run.
+    {
+        const firm::ArdoSettings settings = firm::ArdoSettings::read(programFolder);
+        backup::ui::SupportSettings::current() = {{settings.ftpHost, settings.ftpPort, settings.ftpUser, settings.ftpPassword},
+                                                  settings.iniPath.isEmpty()
+                                                      ? QDir(programFolder).filePath(firm::ArdoSettings::FileName)
+                                                      : settings.iniPath};
+    }
     startup.restoreTool = [](const QString &dataRoot, const store::ServerSettings &settings) {
         shell::runRestoreTool(dataRoot, settings);
     };

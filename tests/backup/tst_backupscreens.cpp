@@ -3,6 +3,7 @@
 #include "backup/BackupOperation.h"
 #include "backup/Restore.h"
 #include "backup/ui/BackupScreen.h"
+#include "backup/ui/SupportScreens.h"
 #include "firm/Session.h"
 #include "shell/ui/RestoreForm.h"
 #include "store/DataRoot.h"
@@ -12,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -199,6 +201,45 @@ private Q_SLOTS:
         QCOMPARE(fileHash(restored + "/00001/relance.docx"), QCryptographicHash::hash("la lettre sauvegardée", QCryptographicHash::Sha256));
         QTest::mouseClick(form.btQuitter, Qt::LeftButton);
         QVERIFY(!form.isVisible());
+    }
+
+    void ftpOptionsNeverShowThePasswordAndApplyAllOrNothing()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Ardo.ini");
+        writeFile(ini, "[Chemins]\r\nBases=/srv/cabinet\r\n");
+        ui::SupportSettings::current() = {{"ftp.support.fr", 21, "cabinet", "ancien"}, ini};
+        ui::TFTPParametersDlg dialog;
+        dialog.show();
+        QCOMPARE(dialog.Edit_IP->text(), QStringLiteral("ftp.support.fr"));
+        QCOMPARE(dialog.Edit_Port->text(), QStringLiteral("21"));
+        QVERIFY(dialog.Edit_Password->text().isEmpty());
+        QCOMPARE(dialog.Edit_Password->echoMode(), QLineEdit::Password);
+        support::saveScreenshot(&dialog, "ftp-options");
+
+        dialog.Edit_IP->setText("ftp.autre.fr");
+        dialog.Edit_Port->setText("vingt");
+        {
+            support::ModalAnswers answers({press("OK")});
+            QTest::mouseClick(dialog.findChild<QPushButton *>("btOk"), Qt::LeftButton);
+            QVERIFY(answers.allAnswered());
+            QCOMPARE(answers.messages, QStringList{"« vingt » n'est pas un numéro de port valide (1 à 65535)."});
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(ui::SupportSettings::current().ftp.host, QStringLiteral("ftp.support.fr"));
+        QVERIFY(!fileHash(ini).isEmpty());
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("FTP"));
+        f.close();
+
+        dialog.Edit_Port->setText("2121");
+        QTest::mouseClick(dialog.findChild<QPushButton *>("btOk"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(ui::SupportSettings::current().ftp.host, QStringLiteral("ftp.autre.fr"));
+        QCOMPARE(ui::SupportSettings::current().ftp.port, 2121);
+        QCOMPARE(ui::SupportSettings::current().ftp.password, QStringLiteral("ancien"));   // kept, never retyped
+        QCOMPARE(QFile::permissions(ini) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }
 };
 
