@@ -65,7 +65,15 @@ const char *usageText =
     "                                            dans le quittancement du mois\n"
     "  ardo-admin close-year DOSSIER --year AAAA clôture l'année (copie vérifiée, reports à nouveau, résultat)\n"
     "  ardo-admin fec DOSSIER --year AAAA [--output FICHIER] [--siren NNNNNNNNN]\n"
-    "                                            écrit le fichier des écritures comptables (FEC) de l'année\n";
+    "                                            écrit le fichier des écritures comptables (FEC) de l'année\n"
+    "  ardo-admin backup DOSSIER --kind tables|archives|courriers [--output FICHIER]\n"
+    "                                            sauvegarde les tables, les archives ou les courriers (par défaut\n"
+    "                                            dans Sauvegardes/Tables_aaaa-mm-jj.bck), relue avant de remplacer\n"
+    "  ardo-admin verify FICHIER                 relit une sauvegarde : chaque bloc, chaque taille et empreinte\n"
+    "  ardo-admin list FICHIER                   liste le titre et les fichiers d'une sauvegarde\n"
+    "  ardo-admin restore FICHIER DOSSIER [--yes]\n"
+    "                                            restaure une sauvegarde dans le cabinet (confirmation demandée,\n"
+    "                                            --yes hors terminal) ; les données remplacées sont gardées à côté\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

@@ -105,6 +105,14 @@ int run(const QStringList &arguments)
             return runCloseYear(rest);
         if (verb == QLatin1String("fec"))
             return runFec(rest);
+        if (verb == QLatin1String("backup"))
+            return runBackup(rest);
+        if (verb == QLatin1String("verify"))
+            return runVerify(rest);
+        if (verb == QLatin1String("list"))
+            return runList(rest);
+        if (verb == QLatin1String("restore"))
+            return runRestore(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

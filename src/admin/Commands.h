@@ -22,5 +22,9 @@ int runStatement(const QStringList &arguments);    // StatementCommand.cpp
 int runDepositSlip(const QStringList &arguments);  // StatementCommand.cpp
 int runCloseYear(const QStringList &arguments); // LedgerCommand.cpp
 int runFec(const QStringList &arguments);       // LedgerCommand.cpp
+int runBackup(const QStringList &arguments);    // BackupCommand.cpp
+int runVerify(const QStringList &arguments);    // BackupCommand.cpp
+int runList(const QStringList &arguments);      // BackupCommand.cpp
+int runRestore(const QStringList &arguments);   // BackupCommand.cpp
 
 }  // namespace admin

@@ -223,7 +223,17 @@ void Startup::runRestoreMode()
     if (!m_ui.question(StartupUi::Kind::Warning, restoreQuestion()))
         return;
     m_ui.warning(restoreWarning());
-    m_ui.information(restoreUnavailableMessage());
+    if (!restoreTool) {
+        m_ui.information(restoreUnavailableMessage());
+        return;
+    }
+    try {
+        // The workstation's own [Base] section wins over the data root's base.ini.
+        restoreTool(m_dataRoot, m_settings.namesEngine() ? store::ServerSettings::fromIni(m_settings.iniPath)
+                                                         : store::ServerSettings::read(m_dataRoot));
+    } catch (const std::exception &e) {
+        m_ui.error(errorText(e));
+    }
 }
 
 bool Startup::initialiseEngine()

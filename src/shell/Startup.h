@@ -1,9 +1,11 @@
 #pragma once
 
 #include "firm/ArdoSettings.h"
+#include "store/ServerSettings.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace store {
@@ -89,6 +91,11 @@ public:
     Startup &operator=(const Startup &) = delete;
 
     Outcome run();
+
+    // The restore tool shown by "/restore" once its two questions are answered, given the
+    // data root and the engine settings of this workstation. Without one, the restore
+    // mode only says it is unavailable.
+    std::function<void(const QString &dataRoot, const store::ServerSettings &settings)> restoreTool;
     // 0 when the program ended normally (login cancelled, restore, update), 1 after a
     // fatal error.
     int exitCode() const { return m_exitCode; }

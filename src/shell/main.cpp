@@ -2,6 +2,8 @@
 // splash window), runs the main window's message loop, and closes every table on the way
 // out, asking the other copies of the program to close as well.
 
+#include "backup/ui/BackupScreen.h"
+#include "backup/ui/SupportScreens.h"
 #include "clients/DataModuleClients.h"
 #include "firm/DataModules.h"
 #include "policies/ui/PoliciesWithoutReceiptDlg.h"
@@ -13,6 +15,7 @@
 #include "shell/ui/ColourScheme.h"
 #include "shell/ui/MainFormArdo.h"
 #include "shell/ui/OptionsDlg.h"
+#include "shell/ui/RestoreForm.h"
 #include "shell/ui/StartupUiWidgets.h"
 #include "shell/ui/UserAccountsDlg.h"
 #include "store/LockWait.h"
@@ -44,6 +47,17 @@ int main(int argc, char *argv[])
     ui.closeQuery = [&startup] {
         shell::Shutdown *shutdown = startup.shutdown();
         return !shutdown || shutdown->closeQuery();
+    };
+    // The support server's account, in memory for the run.
+    {
+        const firm::ArdoSettings settings = firm::ArdoSettings::read(programFolder);
+        backup::ui::SupportSettings::current() = {{settings.ftpHost, settings.ftpPort, settings.ftpUser, settings.ftpPassword},
+                                                  settings.iniPath.isEmpty()
+                                                      ? QDir(programFolder).filePath(firm::ArdoSettings::FileName)
+                                                      : settings.iniPath};
+    }
+    startup.restoreTool = [](const QString &dataRoot, const store::ServerSettings &settings) {
+        shell::runRestoreTool(dataRoot, settings);
     };
     if (startup.run() == shell::Startup::Outcome::Ended)
         return startup.exitCode();
@@ -90,6 +104,10 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     };
     instance.listen();
+    backup::ui::BackupScreen::closeOtherCopies = [&instance, &programFolder] {
+        instance.askOthersToClose();
+        shell::SingleInstance::askCopiesToClose(QDir(programFolder).filePath(QStringLiteral("vizezod")));
+    };
     shutdown.closeOtherCopies = [&instance, &programFolder] {
         instance.stopListening();
         instance.askOthersToClose();

@@ -155,12 +155,12 @@ private Q_SLOTS:
         QTest::newRow("restructure") << "A&dministration|Restructurer les tables" << "restructureTables"
                                      << false << false;
         QTest::newRow("backup letters") << "A&dministration|Sauvegarde|Courriers" << "backupLetters"
-                                        << false << false;
+                                        << true << false;
         QTest::newRow("auto numbering") << "A&dministration|Attribution des n° de clients : n° auto incrémenté"
                                         << "clientNumberAutoIncrement" << true << true;
         QTest::newRow("first free number") << "A&dministration|Attribution des n° de clients : 1er n° libre"
                                            << "clientNumberFirstFree" << true << true;
-        QTest::newRow("ftp options") << "A&dministration|Options du FTP..." << "ftpOptions" << false << false;
+        QTest::newRow("ftp options") << "A&dministration|Options du FTP..." << "ftpOptions" << true << false;
         QTest::newRow("document manager") << "&Outils|&Gestionnaire de documents" << "documentManager"
                                           << false << false;
         QTest::newRow("report generator") << "&Outils|Modules supplémentaires|Générateur d'états"

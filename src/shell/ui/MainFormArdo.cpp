@@ -28,6 +28,7 @@
 #include "shell/ui/OptionsDlg.h"
 #include "shell/ui/PolicyPageWiring.h"
 #include "shell/ui/LedgerWiring.h"
+#include "shell/ui/BackupWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
@@ -170,6 +171,7 @@ void TMainFormArdo::connectCommands()
     connectTermCommands(*this);
     connectStatementCommands(*this);
     connectLedgerCommands(*this);
+    connectBackupCommands(*this);
     connect(action(QStringLiteral("migratePolicy")), &QAction::triggered, this, &TMainFormArdo::migratePolicy);
     // The migration acts on the policy in front, for a user who may write policies.
     connect(menu(QStringLiteral("Outils")), &QMenu::aboutToShow, this, &TMainFormArdo::updateToolBar);
