@@ -58,7 +58,13 @@ const char *usageText =
     "                                            émet les quittances des lignes cochées (toutes avec --all)\n"
     "  ardo-admin term DOSSIER import --month MM/AAAA --desc NOM --file FICHIER\n"
     "                                            importe le fichier terme d'une compagnie (description desc/NOM.ini)\n"
-    "                                            dans le quittancement du mois\n";
+    "                                            dans le quittancement du mois\n"
+    "  ardo-admin archive DOSSIER (--client N | --policy P) [--delete]\n"
+    "                                            archive un client (avec ses polices) ou une police ; avec --delete,\n"
+    "                                            la supprime (archivée avec le type SUPPR)\n"
+    "  ardo-admin unarchive DOSSIER (--client N | --policy P) [--renumber]\n"
+    "                                            désarchive un client (avec ses polices) ou une police ; avec\n"
+    "                                            --renumber, sous un nouveau numéro\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

@@ -97,6 +97,10 @@ int run(const QStringList &arguments)
             return runCopy(rest);
         if (verb == QLatin1String("term"))
             return runTerm(rest);
+        if (verb == QLatin1String("archive"))
+            return runArchive(rest);
+        if (verb == QLatin1String("unarchive"))
+            return runUnarchive(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -18,5 +18,7 @@ int runReceipt(const QStringList &arguments);   // ReceiptCommand.cpp
 int runSettle(const QStringList &arguments);    // SettleCommand.cpp
 int runCopy(const QStringList &arguments);      // CopyCommand.cpp
 int runTerm(const QStringList &arguments);      // TermCommand.cpp
+int runArchive(const QStringList &arguments);     // ArchiveCommand.cpp
+int runUnarchive(const QStringList &arguments);   // ArchiveCommand.cpp
 
 }  // namespace admin
