@@ -84,9 +84,10 @@ int ArchiveMove::carry(const QString &fromAlias, const QString &table, const QSt
     batch.from = fromAlias.toLower();
     batch.to = toAlias.toLower();
     batch.table = target.name;
+    // Every source column is read, so that rows put back are whole (an archive row keeps
+    // its archive fields); the target takes the ones it has.
     for (const FieldDef &f : source.fields)
-        if (target.field(f.name))
-            batch.columns << f.name;
+        batch.columns << f.name;
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
         const FieldDef *field = target.field(it.key());
         if (!field)
@@ -138,7 +139,7 @@ void ArchiveMove::insertBatch(const Batch &batch, bool back)
     QVariantList fixed;
     for (int c = 0; c < batch.columns.size(); ++c) {
         const QString &name = batch.columns.at(c);
-        if (!back && batch.overrides.contains(name))
+        if (!back && (batch.overrides.contains(name) || !def.field(name)))
             continue;
         columns << name;
         sourceIndex << c;
