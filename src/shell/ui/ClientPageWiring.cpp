@@ -1,5 +1,6 @@
 #include "shell/ui/ClientPageWiring.h"
 
+#include "archives/ui/TGestionArchivesDlg.h"
 #include "clients/ui/ClientLowerPages.h"
 #include "clients/ui/ClientPage.h"
 #include "policies/DataModulePolices.h"
@@ -54,6 +55,9 @@ void wireClientPages(TMainFormArdo &main)
         receipts::ui::deleteDepositWithQuestion(db, deposit, parent);
     };
     requests.showAccount = [&db, parent](int client) { receipts::openClientAccountView(db, client, parent); };
+    requests.deletePolicy = [&db, parent](const QString &policy) {
+        archives::ui::archivePolicyCommand(db, policy, archives::ArchiveType::Deleted, parent);
+    };
     pages->updateButtons();
 
     QObject::connect(child, &clients::ui::TMDIChildClients::policyRequested, &main, &TMainFormArdo::showPolicy);

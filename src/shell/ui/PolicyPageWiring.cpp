@@ -1,5 +1,6 @@
 #include "shell/ui/PolicyPageWiring.h"
 
+#include "archives/ui/TGestionArchivesDlg.h"
 #include "clients/DataModuleClients.h"
 #include "clients/ui/ClientPage.h"
 #include "controls/DataControl.h"
@@ -69,6 +70,9 @@ void wirePolicyPages(TMainFormArdo &window)
         };
         c.openDeposit = [&db, parent](int n) { return receipts::ui::openDepositDialog(db, n, parent); };
         c.deleteDeposit = [&db, parent](int n) { return receipts::ui::deleteDepositWithQuestion(db, n, parent); };
+        c.deletePolicy = [&db, parent](const QString &p) {
+            return archives::ui::archivePolicyCommand(db, p, archives::ArchiveType::Deleted, parent);
+        };
     }
 
     // Beside the family default guarantees: the guarantee list with the families of each.
