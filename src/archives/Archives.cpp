@@ -523,7 +523,7 @@ void SupprimerClientArchive(Database &db, int client)
     store::ArchiveMove::resumeInterrupted(db);
     const QStringList live{Clients, Famille, Banques, Polices, Compta, Animation};
     {
-        store::Transaction tx(db, withArchives(live) + QStringList{Evenements});
+        store::Transaction tx(db, withArchives(live) + QStringList{Compta, Evenements});
         if (!archivedClientExists(db, client))
             throw refusal(s("Le client %1 n'est pas dans les archives.").arg(client));
         const QString account = [&] {
@@ -533,6 +533,15 @@ void SupprimerClientArchive(Database &db, int client)
                                   .trimmed();
             return a.isEmpty() ? clients::clientAccountNumber(client) : a;
         }();
+        // While live lines use its account, the archived client keeps its number taken:
+        // a new client given the number would inherit them.
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM compta.PAIEMENT WHERE NUM_COMPTE = ? COLLATE FR)"),
+                      {account})
+                .toBool())
+            throw refusal(s("Opération impossible : le compte %1 du client %2 a encore des écritures en comptabilité ; le "
+                            "client reste dans les archives tant qu'elles y sont.")
+                              .arg(account)
+                              .arg(client));
         const QStringList policies = archivedPoliciesOfClient(db, client);
         for (const char *table : ClientDetails)
             db.exec(QStringLiteral("DELETE FROM archive_clients.\"%1\" WHERE NUM_CLIENT = ?").arg(QLatin1String(table)), {client});

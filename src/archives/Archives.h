@@ -60,7 +60,8 @@ int DesarchiverClient(store::Database &db, int client, bool renumber);
 QString DesarchiverPolice(store::Database &db, const QString &policy, bool renumber);
 
 // Erases for good archived client `client`, its archived policies (with their receipts),
-// and its archived letter files.
+// and its archived letter files. Refused while live accounting lines use its account:
+// its number must stay taken until they are gone.
 void SupprimerClientArchive(store::Database &db, int client);
 // Erases for good archived policy `policy` with its details and its archived receipts.
 void SupprimerPoliceArchive(store::Database &db, const QString &policy);

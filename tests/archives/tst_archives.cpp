@@ -440,6 +440,18 @@ void TestArchives::eraseForGood()
     QCOMPARE(receiptNumbers(db, {QStringLiteral("P20A"), QStringLiteral("P20B")}, true), otherReceipts);
     QCOMPARE(count(db, "SELECT COUNT(*) FROM archive_clients.CLIENTS WHERE NUM_CLIENT = 20"), 1);
 
+    // A client whose account still has live lines keeps its number taken.
+    Options withLines;
+    withLines.accountLines = true;
+    makeClientFile(firm, 30, withLines);
+    archives::ArchiverClient(db, 30, ArchiveType::Archived);
+    const QStringList before = everything(db);
+    QCOMPARE(refusalOf([&] { archives::SupprimerClientArchive(db, 30); }),
+             QStringLiteral("Opération impossible : le compte 41100030 du client 30 a encore des écritures en comptabilité ; "
+                            "le client reste dans les archives tant qu'elles y sont."));
+    QCOMPARE(everything(db), before);
+    QVERIFY(clients::IsClientNumberUsed(db, 30, true));
+
     archives::SupprimerPoliceArchive(db, QStringLiteral("P20B"));
     QCOMPARE(count(db, "SELECT COUNT(*) FROM archive_polices.POLICES WHERE NUM_POLICE = 'P20B'"), 0);
     QCOMPARE(count(db, "SELECT COUNT(*) FROM archive_compta.COMPTA WHERE NUM_POLICE = 'P20B'"), 0);
