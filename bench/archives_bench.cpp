@@ -1,8 +1,9 @@
 // ardane_bench archives: times a client file moving to the archives and back.
 //
-//   ardane_bench archives [--clients N] [--rounds N] [--server URI] [--keep]
+//   ardane_bench archives [--clients N] [--firm DIR] [--rounds N] [--server URI] [--keep]
 //
-// --clients: size of the demo firm (99,999 by default); --rounds: archive-and-restore
+// --clients: size of the demo firm (99,999 by default); --firm: time on an existing firm
+// instead (the client is added to it, and left in it); --rounds: archive-and-restore
 // cycles timed (5); --server: also time them on a copy of the firm on that PostgreSQL
 // server (postgresql://user@host:port/[name]); --keep: keep the temporary folder.
 //
@@ -138,8 +139,10 @@ int runArchivesBench(const QStringList &args)
     }
     QTemporaryDir work;
     work.setAutoRemove(!keep);
-    const QString root = work.path() + QStringLiteral("/cabinet");
-    bench::createDemoFirm(root, clients);
+    const int firmAt = args.indexOf(QStringLiteral("--firm"));
+    const QString root = firmAt >= 0 ? args.value(firmAt + 1) : work.path() + QStringLiteral("/cabinet");
+    if (firmAt < 0)
+        bench::createDemoFirm(root, clients);
     const QString serverRoot = work.path() + QStringLiteral("/cabinet-postgresql");
     if (server.isServer())
         store::copyFirm(root, serverRoot, server);

@@ -401,6 +401,7 @@ int DesarchiverClient(Database &db, int client, bool renumber)
                     db.exec(QStringLiteral("UPDATE compta.NCOMPTE SET NUM_COMPTE = ?, NUM_CLIENT = ? WHERE NUM_COMPTE = ? COLLATE FR"),
                             {account, number, oldAccount});
                 db.exec(QStringLiteral("UPDATE sinistres.SINISTRES SET NUM_CLIENT = ? WHERE NUM_CLIENT = ?"), {number, client});
+                db.exec(QStringLiteral("UPDATE clients.PARRAIN SET NUM_PAR_CLI = ? WHERE NUM_PAR_CLI = ?"), {number, client});
             }
         }
         db.recordEvent(QStringLiteral("Clients"),

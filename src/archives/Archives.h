@@ -48,8 +48,8 @@ bool isLivePolicy(store::Database &db, const QString &policy);
 
 // Brings archived client `client` back with its archived policies and everything they
 // carry. With `renumber`, under the next client number: every row, the live accounting
-// lines, deposits and claims of its old account and number (when no live client holds
-// the old number) and the letter files take the new one. Refused when the number is live
+// lines, deposits, claims and sponsor rows of its old account and number (when no live
+// client holds the old number) and the letter files take the new one. Refused when the number is live
 // and `renumber` is not set, or when one of its policies' numbers is live. Returns the
 // client's number now.
 int DesarchiverClient(store::Database &db, int client, bool renumber);
