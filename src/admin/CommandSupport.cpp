@@ -73,7 +73,13 @@ const char *usageText =
     "  ardo-admin list FICHIER                   liste le titre et les fichiers d'une sauvegarde\n"
     "  ardo-admin restore FICHIER DOSSIER [--yes]\n"
     "                                            restaure une sauvegarde dans le cabinet (confirmation demandée,\n"
-    "                                            --yes hors terminal) ; les données remplacées sont gardées à côté\n";
+    "                                            --yes hors terminal) ; les données remplacées sont gardées à côté\n"
+    "  ardo-admin archive DOSSIER (--client N | --policy P) [--delete]\n"
+    "                                            archive un client (avec ses polices) ou une police ; avec --delete,\n"
+    "                                            la supprime (archivée avec le type SUPPR)\n"
+    "  ardo-admin unarchive DOSSIER (--client N | --policy P) [--renumber]\n"
+    "                                            désarchive un client (avec ses polices) ou une police ; avec\n"
+    "                                            --renumber, sous un nouveau numéro\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

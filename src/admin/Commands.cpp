@@ -113,6 +113,10 @@ int run(const QStringList &arguments)
             return runList(rest);
         if (verb == QLatin1String("restore"))
             return runRestore(rest);
+        if (verb == QLatin1String("archive"))
+            return runArchive(rest);
+        if (verb == QLatin1String("unarchive"))
+            return runUnarchive(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -26,5 +26,7 @@ int runBackup(const QStringList &arguments);    // BackupCommand.cpp
 int runVerify(const QStringList &arguments);    // BackupCommand.cpp
 int runList(const QStringList &arguments);      // BackupCommand.cpp
 int runRestore(const QStringList &arguments);   // BackupCommand.cpp
+int runArchive(const QStringList &arguments);     // ArchiveCommand.cpp
+int runUnarchive(const QStringList &arguments);   // ArchiveCommand.cpp
 
 }  // namespace admin

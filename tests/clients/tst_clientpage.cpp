@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(window().searchFieldBox()->currentText(), QStringLiteral("Nom client"));
         QCOMPARE(navigatorOrder(), (QList<int>{1, 2, 3, 4, 5}));
         QVERIFY(page().lowerArea()->isVisible());
-        QVERIFY(!window().action(QStringLiteral("ButtonSupprimer"))->isEnabled());
+        // Deleting the client moves it out to the archives.
+        QVERIFY(window().action(QStringLiteral("ButtonSupprimer"))->isEnabled());
     }
 
     void pressingClientsInTheClientModeDoesNothing()

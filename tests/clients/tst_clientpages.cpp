@@ -437,7 +437,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<LowerPage>("page");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("policies") << LowerPage::Policies << "+?";
+        QTest::newRow("policies") << LowerPage::Policies << "+-?";   // "-": moved out to the archives
         QTest::newRow("settlements") << LowerPage::Settlements << "+?";   // "-": cancelled as an entry
         QTest::newRow("claims (served by the claim mode)") << LowerPage::Claims << "-?";
         QTest::newRow("letters") << LowerPage::Letters << "-";

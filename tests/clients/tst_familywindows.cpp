@@ -179,7 +179,8 @@ private Q_SLOTS:
         window().action(QStringLiteral("ButtonClients"))->trigger();
         QCOMPARE(firm::session().activeMode, ActiveMode::Clients);
         QCOMPARE(clients().integer(QStringLiteral("NUM_CLIENT")), 4);
-        QVERIFY(!window().action(QStringLiteral("ButtonSupprimer"))->isEnabled());
+        // In the client mode the toolbar's delete moves the client out to the archives.
+        QVERIFY(window().action(QStringLiteral("ButtonSupprimer"))->isEnabled());
     }
 
     void f12PutsTheFocusOnTheFirstField_data()

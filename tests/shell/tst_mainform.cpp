@@ -168,9 +168,9 @@ private Q_SLOTS:
         QTest::newRow("receipt search") << "&Outils|Rechercher|Une Quittance..." << "searchReceipt"
                                         << true << false;
         QTest::newRow("archive current") << "A&rchives|&Archiver le fichier actuel" << "archiveCurrent"
-                                         << false << false;
+                                         << true << false;
         QTest::newRow("archive browser") << "A&rchives|&Gestion des archives..." << "manageArchives"
-                                         << false << false;
+                                         << true << false;
     }
 
     void menuEntry()

@@ -1,5 +1,6 @@
 #include "shell/ui/ClientPageWiring.h"
 
+#include "archives/ui/TGestionArchivesDlg.h"
 #include "clients/ui/ClientLowerPages.h"
 #include "claims/Claims.h"
 #include "clients/ui/ClientPage.h"
@@ -65,6 +66,9 @@ void wireClientPages(TMainFormArdo &main)
             return;
         }
         main.deleteClaimWithQuestion(claim, QString::number(claim));
+    };
+    requests.deletePolicy = [&db, parent](const QString &policy) {
+        archives::ui::archivePolicyCommand(db, policy, archives::ArchiveType::Deleted, parent);
     };
     pages->updateButtons();
 

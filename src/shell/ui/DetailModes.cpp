@@ -10,6 +10,7 @@
 #include "clients/ui/LinksWindow.h"
 #include "clients/ui/RelationsWindow.h"
 #include "firm/Session.h"
+#include "shell/ui/ArchiveWiring.h"
 
 #include <QAction>
 #include <QStackedWidget>
@@ -74,6 +75,9 @@ void TMainFormArdo::openDetailMode(firm::ActiveMode mode, bool insertFirst)
 
 void TMainFormArdo::deleteRecord()
 {
+    // Clients and policies leave for the archives.
+    if (deleteCurrentFile(*this))
+        return;
     if (!m_activeChild || m_activeChild->mode() != firm::ActiveMode::Banks)
         return;
     if (auto *banks = qobject_cast<clients::ui::BanksWindow *>(m_activeChild))

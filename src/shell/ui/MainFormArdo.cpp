@@ -29,6 +29,7 @@
 #include "shell/ui/PolicyPageWiring.h"
 #include "shell/ui/LedgerWiring.h"
 #include "shell/ui/BackupWiring.h"
+#include "shell/ui/ArchiveWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
@@ -172,6 +173,7 @@ void TMainFormArdo::connectCommands()
     connectStatementCommands(*this);
     connectLedgerCommands(*this);
     connectBackupCommands(*this);
+    connectArchiveCommands(*this);
     connect(action(QStringLiteral("migratePolicy")), &QAction::triggered, this, &TMainFormArdo::migratePolicy);
     // The migration acts on the policy in front, for a user who may write policies.
     connect(menu(QStringLiteral("Outils")), &QMenu::aboutToShow, this, &TMainFormArdo::updateToolBar);
@@ -519,10 +521,11 @@ void TMainFormArdo::updateToolBar()
     action(QStringLiteral("ButtonInserer"))->setEnabled((clientsMode && user.canWriteClients())
                                                         || (policiesMode && user.canWritePolicies()));
     action(QStringLiteral("migratePolicy"))->setEnabled(policiesMode && user.canWritePolicies());
-    // Deleting a client moves it out to the archives, which this window does not offer yet;
-    // in the banks mode it deletes the current account.
-    action(QStringLiteral("ButtonSupprimer"))->setEnabled(m_activeChild && m_activeChild->mode() == firm::ActiveMode::Banks
-                                                          && user.canWriteClients());
+    // Deleting a client or a policy moves it out to the archives; in the banks mode it
+    // deletes the current account.
+    action(QStringLiteral("ButtonSupprimer"))->setEnabled(
+        (m_activeChild && m_activeChild->mode() == firm::ActiveMode::Banks && user.canWriteClients())
+        || (clientsMode && user.canWriteClients()) || (policiesMode && user.canWritePolicies()));
     action(QStringLiteral("ButtonRechAv"))->setEnabled(m_activeChild != nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/ui/PolicyPageWiring.h"
 
 #include "claims/Claims.h"
+#include "archives/ui/TGestionArchivesDlg.h"
 #include "clients/DataModuleClients.h"
 #include "clients/ui/ClientPage.h"
 #include "controls/DataControl.h"
@@ -75,6 +76,9 @@ void wirePolicyPages(TMainFormArdo &window)
         c.deleteClaim = [&window, &db](const QString &claim) {
             const std::optional<int> serial = claims::claimSerialOf(db, claim);
             return serial && window.deleteClaimWithQuestion(*serial, claim);
+        };
+        c.deletePolicy = [&db, parent](const QString &p) {
+            return archives::ui::archivePolicyCommand(db, p, archives::ArchiveType::Deleted, parent);
         };
     }
 
