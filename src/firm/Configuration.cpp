@@ -5,6 +5,7 @@
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/FrenchText.h"
+#include "store/Schema.h"
 #include "store/Table.h"
 
 #include <QGuiApplication>
@@ -165,6 +166,9 @@ void setCashAccount(store::Database &db, const QString &account)
 
 QString firmSiren(store::Database &db)
 {
+    // Firms made before the SIREN was kept get the column on first use.
+    store::Schema::addMissingField(db, QStringLiteral("configuration"), QStringLiteral("Configuration"),
+                                   QStringLiteral("SIREN"));
     return db.scalar(QStringLiteral("SELECT SIREN FROM configuration.Configuration ORDER BY rowid LIMIT 1"))
         .toString()
         .trimmed();
@@ -177,6 +181,8 @@ QString storeFirmSiren(store::Database &db, const QString &typed)
     static const QRegularExpression nineDigits(QStringLiteral("^[0-9]{9}$"));
     if (!nineDigits.match(siren).hasMatch())
         throw store::refusal(QStringLiteral("Le SIREN doit compter neuf chiffres : « %1 » ne convient pas.").arg(typed.trimmed()));
+    store::Schema::addMissingField(db, QStringLiteral("configuration"), QStringLiteral("Configuration"),
+                                   QStringLiteral("SIREN"));
     updateConfiguration(db, "SIREN", siren);
     return siren;
 }

@@ -269,3 +269,32 @@ QStringList check(Database &db)
 }
 
 }  // namespace store::Schema
+
+namespace store::Schema {
+
+bool addMissingField(Database &db, const QString &alias, const QString &table, const QString &field)
+{
+    const TableDef *def = Catalogue::instance().table(alias, table);
+    const int index = def ? def->fieldIndex(field) : -1;
+    if (index < 0)
+        throw StoreError(StoreError::Usage, QStringLiteral("Champ inconnu du catalogue : %1.%2.%3").arg(alias, table, field));
+    db.attach(alias);
+    const bool present = db.isServer()
+        ? db.scalar(QStringLiteral("SELECT count(*) FROM information_schema.columns"
+                                   " WHERE table_schema = ? AND table_name = ? AND column_name = ?"),
+                    {alias.toLower(), def->name.toLower(), def->fields[size_t(index)].name.toLower()})
+                  .toInt() > 0
+        : db.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?, ?) WHERE upper(name) = upper(?)"),
+                    {def->name, alias, def->fields[size_t(index)].name})
+                  .toInt() > 0;
+    if (present)
+        return false;
+    // Names and type come from the catalogue, never from outside.
+    const QString quoted = db.isServer() ? QStringLiteral("\"%1\"").arg(def->fields[size_t(index)].name.toLower())
+                                         : def->fields[size_t(index)].name;
+    db.exec(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4")
+                .arg(alias, def->name, quoted, declaredType(*def, index, db.engine())));
+    return true;
+}
+
+}  // namespace store::Schema

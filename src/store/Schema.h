@@ -21,6 +21,10 @@ QString sqlIndexName(const TableDef &table, const QString &indexName);
 QString declaredType(const TableDef &table, int fieldIndex,
                      ServerSettings::Engine engine = ServerSettings::Engine::SQLite);
 
+// Adds a field of the catalogue that a table made by an earlier version lacks (an empty
+// column; nothing when it is there). Returns whether it was added.
+bool addMissingField(Database &db, const QString &alias, const QString &table, const QString &field);
+
 // Creates every table of `catalogueDatabase` in the database `alias` (they differ for the
 // term-run copies of quiterm_modele). Runs in the caller's transaction if any.
 void createDatabase(Database &db, const QString &catalogueDatabase, const QString &alias = {});

@@ -216,6 +216,21 @@ private Q_SLOTS:
                  QStringLiteral("249"));
     }
 
+    // A firm made before a field was added gets it back, empty, and checks clean again.
+    void aMissingFieldIsAdded()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        db.exec(QStringLiteral("ALTER TABLE configuration.Configuration DROP COLUMN SIREN"));
+        QVERIFY(!store::Schema::check(db).isEmpty());
+        QVERIFY(store::Schema::addMissingField(db, QStringLiteral("configuration"), QStringLiteral("Configuration"),
+                                               QStringLiteral("SIREN")));
+        QVERIFY(!store::Schema::addMissingField(db, QStringLiteral("configuration"), QStringLiteral("Configuration"),
+                                                QStringLiteral("SIREN")));
+        QCOMPARE(store::Schema::check(db), QStringList());
+        QVERIFY(db.scalar(QStringLiteral("SELECT SIREN FROM configuration.Configuration")).toString().isEmpty());
+    }
+
     // A setting read inside a transaction is read again after the transaction wrote it.
     void settingReadsFollowWrites()
     {
