@@ -4,7 +4,7 @@
 #include "store/DataRoot.h"
 #include "store/Database.h"
 #include "store/LockWait.h"
-#include "store/RowWriter.h"
+#include "store/FirmCopy.h"
 #include "store/Schema.h"
 #include "store/TermRunDatabases.h"
 
@@ -158,28 +158,7 @@ void snapshotServerDatabases(const QString &dataRoot, const store::ServerSetting
             store::TermRunDatabases::registerRun(to, alias);
         store::Schema::createDatabase(to, model, alias);
         store::Transaction tx(to, {alias});
-        for (const store::TableDef *t : store::Catalogue::instance().tablesOf(model)) {
-            QStringList names, cols;
-            for (const store::FieldDef &f : t->fields) {
-                names << f.name;
-                cols << QLatin1Char('"') + f.name + QLatin1Char('"');
-            }
-            const int n = int(t->fields.size());
-            store::RowWriter writer(to, alias, t->name, names, store::RowWriter::Insert, store::RowWriter::Values::Stored,
-                                    std::max(1, std::min(200, 30000 / std::max(1, n))));
-            QSqlQuery q = from.exec(QStringLiteral("SELECT %1 FROM %2.\"%3\"").arg(cols.join(QStringLiteral(", ")), alias, t->name));
-            QVariantList values;
-            while (q.next()) {
-                values.clear();
-                for (int i = 0; i < n; ++i)
-                    values << q.value(i);
-                writer.write(values);
-            }
-            writer.finish();
-            q.finish();
-            if (!t->autoIncField().isEmpty())
-                to.raiseAutoIncrementCounter(alias, t->name, from.autoIncrementCounter(alias, t->name));
-        }
+        store::copyTableRows(from, to, alias, model);
         tx.commit();
     }
 }

@@ -3,7 +3,7 @@
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
-#include "store/RowWriter.h"
+#include "store/FirmCopy.h"
 #include "store/Schema.h"
 #include "store/TermRunDatabases.h"
 
@@ -85,29 +85,7 @@ void loadIntoServer(const QString &dataRoot, const store::ServerSettings &settin
         to.exec(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(alias));
         to.exec(QStringLiteral("CREATE SCHEMA \"%1\"").arg(alias));
         store::Schema::createDatabase(to, model, alias);
-        for (const store::TableDef *t : store::Catalogue::instance().tablesOf(model)) {
-            QStringList names, cols;
-            for (const store::FieldDef &f : t->fields) {
-                names << f.name;
-                cols << QLatin1Char('"') + f.name + QLatin1Char('"');
-            }
-            const int n = int(t->fields.size());
-            store::RowWriter writer(to, alias, t->name, names, store::RowWriter::Insert, store::RowWriter::Values::Stored,
-                                    std::max(1, std::min(200, 30000 / std::max(1, n))));
-            QSqlQuery q = from.exec(QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid")
-                                        .arg(cols.join(QStringLiteral(", ")), alias, t->name));
-            QVariantList values;
-            while (q.next()) {
-                values.clear();
-                for (int i = 0; i < n; ++i)
-                    values << q.value(i);
-                writer.write(values);
-            }
-            writer.finish();
-            q.finish();
-            if (!t->autoIncField().isEmpty())
-                to.raiseAutoIncrementCounter(alias, t->name, from.autoIncrementCounter(alias, t->name));
-        }
+        store::copyTableRows(from, to, alias, model);
     }
     tx.commit();
 }

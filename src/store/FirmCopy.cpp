@@ -57,11 +57,20 @@ void copyFiles(const QString &from, const QString &to)
 // term run).
 qint64 copyDatabase(Database &from, Database &to, const QString &alias, const QString &model)
 {
-    qint64 rows = 0;
     Schema::createDatabase(to, model, alias);
     if (!from.databaseExists(alias))
         return 0;
     Transaction tx(to, {alias});
+    const qint64 rows = copyTableRows(from, to, alias, model);
+    tx.commit();
+    return rows;
+}
+
+}  // namespace
+
+qint64 copyTableRows(Database &from, Database &to, const QString &alias, const QString &model)
+{
+    qint64 rows = 0;
     for (const TableDef *t : Catalogue::instance().tablesOf(model)) {
         QStringList names, cols;
         for (const FieldDef &f : t->fields) {
@@ -89,11 +98,8 @@ qint64 copyDatabase(Database &from, Database &to, const QString &alias, const QS
         if (!t->autoIncField().isEmpty())
             to.raiseAutoIncrementCounter(alias, t->name, from.autoIncrementCounter(alias, t->name));
     }
-    tx.commit();
     return rows;
 }
-
-}  // namespace
 
 qint64 copyFirm(const QString &source, const QString &dest, const ServerSettings &destSettings)
 {

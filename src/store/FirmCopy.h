@@ -16,4 +16,12 @@ namespace store {
 // Returns the number of rows copied. Throws StoreError with a French message.
 qint64 copyFirm(const QString &source, const QString &dest, const ServerSettings &destSettings = {});
 
+class Database;
+
+// Copies the rows of every table of the catalogue database `model` from `alias` of one
+// connection to the same, already made and empty, tables of `alias` of another, in row id
+// order and in groups of a multi-row INSERT, and carries the auto-increment counters over.
+// Runs in the caller's transaction on `to`. Returns the number of rows copied.
+qint64 copyTableRows(Database &from, Database &to, const QString &alias, const QString &model);
+
 }  // namespace store
