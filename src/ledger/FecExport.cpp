@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QIODevice>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -145,11 +146,16 @@ void appendNumber(QByteArray &out, qlonglong n)
     out.append(text, end - text);
 }
 
-// Where, in the text of the entry being read, a line begins and where its EcritureNum goes
-// (known once the entry is complete).
-struct PendingLine {
+// A line written out, but for its EcritureNum (known once the lines are in order): where its
+// text lies, and where the number goes.
+struct FecLine {
+    int rank;   // of its entry
+    qlonglong serial;
     qsizetype start;
     qsizetype numberAt;
+    qsizetype end;
+    Money debit;
+    Money credit;
 };
 
 }  // namespace
@@ -200,15 +206,52 @@ FecSummary writeFec(store::Database &db, int year, QIODevice &out)
 
     const QVariantList period{store::storedDateTime(QDate(year, 1, 1).startOfDay()),
                               store::storedDateTime(QDate(year + 1, 1, 1).startOfDay())};
-    // The entry of a line without CONTREPART is the line itself (a negative key).
-    const QString sql =
-        QStringLiteral("SELECT P.BANQCAB, E.FIRST_DAY, P.NUM_COMPTE, COALESCE(P.CONTREPART, -P.NUM_SERIE), P.DATE_JOUR,"
-                       " P.LIBELLE, P.NOM, P.PRENOM, P.DEBIT, P.CREDIT, P.VALIDE, P.DATEVALID, P.NUM_SERIE FROM %1.PAIEMENT P"
-                       " JOIN (SELECT COALESCE(CONTREPART, -NUM_SERIE) AS ENTRY_KEY, MIN(DATE_REGL) AS FIRST_DAY"
-                       " FROM %1.PAIEMENT WHERE DATE_REGL >= ? AND DATE_REGL < ? GROUP BY COALESCE(CONTREPART, -NUM_SERIE)) E"
-                       " ON E.ENTRY_KEY = COALESCE(P.CONTREPART, -P.NUM_SERIE)"
-                       " WHERE P.DATE_REGL >= ? AND P.DATE_REGL < ? ORDER BY E.FIRST_DAY, E.ENTRY_KEY, P.NUM_SERIE")
-            .arg(alias);
+    // The entry of a line without CONTREPART is the line itself (a negative key). The
+    // entries are ranked first (by their first moment, then key); the lines are then read
+    // in the table's own order, written out as bytes and put in the entries' order in
+    // memory, which is much faster than having the engine sort the whole rows.
+    const QString entryKey = QStringLiteral("COALESCE(CONTREPART, -NUM_SERIE)");
+    struct EntryStart {
+        QString firstMoment;
+        qlonglong key;
+    };
+    // The year's lines are most of the live table (the closed years' are gone), so one
+    // straight pass over it beats reading them through the date index in date order.
+    const QString table = alias + (db.isServer() ? QStringLiteral(".PAIEMENT") : QStringLiteral(".PAIEMENT NOT INDEXED"));
+    QHash<qlonglong, QString> firstMoments;
+    db.forEachRow(QStringLiteral("SELECT %2, DATE_REGL FROM %1 WHERE DATE_REGL >= ? AND DATE_REGL < ?").arg(table, entryKey),
+                  period, [&](const QVector<QVariant> &row) {
+                      const QString moment = row.at(1).toString();
+                      auto it = firstMoments.find(row.at(0).toLongLong());
+                      if (it == firstMoments.end())
+                          firstMoments.insert(row.at(0).toLongLong(), moment);
+                      else if (QString::compare(moment, *it, Qt::CaseSensitive) < 0)
+                          *it = moment;
+                  });
+    std::vector<EntryStart> starts;
+    starts.reserve(std::size_t(firstMoments.size()));
+    for (auto it = firstMoments.cbegin(); it != firstMoments.cend(); ++it)
+        starts.push_back({it.value(), it.key()});
+    firstMoments = {};
+    std::sort(starts.begin(), starts.end(), [](const EntryStart &x, const EntryStart &y) {
+        const int c = QString::compare(x.firstMoment, y.firstMoment, Qt::CaseSensitive);
+        return c != 0 ? c < 0 : x.key < y.key;
+    });
+    QHash<qlonglong, int> rankOf;
+    rankOf.reserve(qsizetype(starts.size()));
+    std::vector<FecDay> entryDays;
+    std::vector<qlonglong> entryKeys;
+    entryDays.reserve(starts.size());
+    entryKeys.reserve(starts.size());
+    for (const EntryStart &e : starts) {
+        rankOf.insert(e.key, int(entryDays.size()));
+        entryDays.push_back(fecDay(e.firstMoment));
+        entryKeys.push_back(e.key);
+    }
+    starts = {};
+    const QString sql = QStringLiteral("SELECT BANQCAB, NUM_COMPTE, %2, DATE_JOUR, LIBELLE, NOM, PRENOM, DEBIT, CREDIT, VALIDE,"
+                                       " DATEVALID, NUM_SERIE FROM %1 WHERE DATE_REGL >= ? AND DATE_REGL < ?")
+                            .arg(table, entryKey);
 
     const QByteArray newline("\r\n");
     out.write(fecColumns().join(QLatin1Char('\t')).toUtf8() + newline);
@@ -245,95 +288,93 @@ FecSummary writeFec(store::Database &db, int year, QIODevice &out)
         return *accountCells.insert(raw, cells.join(QLatin1Char('\t')).toUtf8());
     };
 
-    // The entry being read: its lines' text, each waiting for its EcritureNum.
-    QByteArray entryText;
-    std::vector<PendingLine> entry;
-    Money entryDebit, entryCredit;
-    qlonglong currentKey = 0;
-    bool started = false;
+    QByteArray text;
+    std::vector<FecLine> lines;
+    lines.reserve(std::size_t(entryDays.size()) * 2);
+    db.forEachRow(sql, period, [&](const QVector<QVariant> &row) {
+        const qlonglong key = row.at(2).toLongLong();
+        const int rank = rankOf.value(key, -1);
+        if (rank < 0)
+            throw store::StoreError(store::StoreError::Engine,
+                                    QStringLiteral("Les écritures ont changé pendant la lecture : recommencez."));
+        QString label = row.at(4).toString().trimmed();
+        if (label.isEmpty())
+            label = (row.at(5).toString().trimmed() + QLatin1Char(' ') + row.at(6).toString().trimmed()).trimmed();
+        if (label.isEmpty())
+            label = QStringLiteral("Ecriture n° %1").arg(row.at(11).toString());
+        FecLine line{rank, row.at(11).toLongLong(), text.size(), 0, 0, receipts::moneyOf(row.at(7)), receipts::moneyOf(row.at(8))};
+        const FecDay &entryDay = entryDays[std::size_t(rank)];
+        FecDay pieceDay = fecDay(row.at(3));
+        if (pieceDay.size == 0)
+            pieceDay = entryDay;
+        FecDay validDay = receipts::isLetter(row.at(9).toString(), receipts::Yes) ? fecDay(row.at(10)) : FecDay();
+        if (validDay.size == 0)
+            validDay = entryDay;
+
+        text += journalText(row.at(0));
+        text += '\t';
+        line.numberAt = text.size();
+        text += '\t';
+        text += entryDay.view();
+        text += '\t';
+        text += accountText(row.at(1));
+        text += '\t';
+        const QVariant &serial = row.at(11);
+        if (key > 0)
+            appendNumber(text, key);
+        else if (serial.typeId() == QMetaType::LongLong || serial.typeId() == QMetaType::Int)
+            appendNumber(text, serial.toLongLong());
+        else
+            text += serial.toString().toUtf8();
+        text += '\t';
+        text += pieceDay.view();
+        text += '\t';
+        appendCell(text, label);
+        text += '\t';
+        appendAmount(text, line.debit);
+        text += '\t';
+        appendAmount(text, line.credit);
+        text += "\t\t\t";
+        text += validDay.view();
+        text += "\t\t";
+        text += newline;
+        line.end = text.size();
+        lines.push_back(line);
+    });
+    std::sort(lines.begin(), lines.end(),
+              [](const FecLine &x, const FecLine &y) { return x.rank != y.rank ? x.rank < y.rank : x.serial < y.serial; });
+
+    // One EcritureNum per entry, in order; each entry's balance checked.
     QStringList unbalanced;
     QByteArray buffer;
     buffer.reserve((1 << 20) + (1 << 16));
-    auto flush = [&] {
-        if (entry.empty())
-            return;
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t last = first;
+        Money entryDebit, entryCredit;
+        for (; last < lines.size() && lines[last].rank == lines[first].rank; ++last) {
+            entryDebit += lines[last].debit;
+            entryCredit += lines[last].credit;
+        }
         if (entryDebit != entryCredit)
-            unbalanced << QString::number(currentKey);
+            unbalanced << QString::number(entryKeys[std::size_t(lines[first].rank)]);
         ++summary.entries;
         char number[16];
         const QByteArrayView numberText(number, std::to_chars(number, number + sizeof number, summary.entries).ptr - number);
-        for (std::size_t i = 0; i < entry.size(); ++i) {
-            const qsizetype end = i + 1 < entry.size() ? entry[i + 1].start : entryText.size();
-            buffer.append(QByteArrayView(entryText.constData() + entry[i].start, entry[i].numberAt - entry[i].start));
+        for (std::size_t i = first; i < last; ++i) {
+            const FecLine &l = lines[i];
+            buffer.append(QByteArrayView(text.constData() + l.start, l.numberAt - l.start));
             buffer.append(numberText);
-            buffer.append(QByteArrayView(entryText.constData() + entry[i].numberAt, end - entry[i].numberAt));
+            buffer.append(QByteArrayView(text.constData() + l.numberAt, l.end - l.numberAt));
         }
         summary.debit += entryDebit;
         summary.credit += entryCredit;
-        entryDebit = entryCredit = Money();
-        entry.clear();
-        entryText.clear();
+        summary.lines += int(last - first);
         if (buffer.size() > (1 << 20)) {
             out.write(buffer);
             buffer.clear();
         }
-    };
-    db.forEachRow(sql, period + period, [&](const QVector<QVariant> &row) {
-        const qlonglong key = row.at(3).toLongLong();
-        if (!started || key != currentKey) {
-            flush();
-            currentKey = key;
-            started = true;
-        }
-        QString label = row.at(5).toString().trimmed();
-        if (label.isEmpty())
-            label = (row.at(6).toString().trimmed() + QLatin1Char(' ') + row.at(7).toString().trimmed()).trimmed();
-        if (label.isEmpty())
-            label = QStringLiteral("Ecriture n° %1").arg(row.at(12).toString());
-        const Money debit = receipts::moneyOf(row.at(8));
-        const Money credit = receipts::moneyOf(row.at(9));
-        const FecDay entryDay = fecDay(row.at(1));
-        FecDay pieceDay = fecDay(row.at(4));
-        if (pieceDay.size == 0)
-            pieceDay = entryDay;
-        FecDay validDay = receipts::isLetter(row.at(10).toString(), receipts::Yes) ? fecDay(row.at(11)) : FecDay();
-        if (validDay.size == 0)
-            validDay = entryDay;
-
-        const qsizetype start = entryText.size();
-        entryText += journalText(row.at(0));
-        entryText += '\t';
-        const qsizetype numberAt = entryText.size();
-        entryText += '\t';
-        entryText += entryDay.view();
-        entryText += '\t';
-        entryText += accountText(row.at(2));
-        entryText += '\t';
-        const QVariant &serial = row.at(12);
-        if (key > 0)
-            appendNumber(entryText, key);
-        else if (serial.typeId() == QMetaType::LongLong || serial.typeId() == QMetaType::Int)
-            appendNumber(entryText, serial.toLongLong());
-        else
-            entryText += serial.toString().toUtf8();
-        entryText += '\t';
-        entryText += pieceDay.view();
-        entryText += '\t';
-        appendCell(entryText, label);
-        entryText += '\t';
-        appendAmount(entryText, debit);
-        entryText += '\t';
-        appendAmount(entryText, credit);
-        entryText += "\t\t\t";
-        entryText += validDay.view();
-        entryText += "\t\t";
-        entryText += newline;
-        entry.push_back({start, numberAt});
-        entryDebit += debit;
-        entryCredit += credit;
-        ++summary.lines;
-    });
-    flush();
+        first = last;
+    }
     out.write(buffer);
     if (summary.lines == 0)
         throw store::refusal(QStringLiteral("Aucune écriture pour l'année %1.").arg(year));
