@@ -1,6 +1,6 @@
 // ardane_bench ledger: the general ledger on a big year.
 //
-//   ardane_bench ledger [--lines N] [--no-hledger] [--keep]
+//   ardane_bench ledger [--lines N] [--no-hledger] [--fec-only] [--keep]
 //
 // A new firm gets N lines (1,000,000) of last year, written straight into PAIEMENT as
 // balanced two-line entries between the bank, 2,000 client accounts, and expense and
@@ -12,6 +12,8 @@
 //    (the rows are streamed: the memory must stay flat);
 // 3. the FEC of the year (goal: under 5 s);
 // 4. the closing of the year, its copy written and verified (goal: under 60 s).
+// --fec-only runs step 3 alone. The FEC's size and SHA-256 are printed, so that two runs
+// (before and after a change) can be compared byte for byte.
 
 #include "Bench.h"
 #include "BenchSupport.h"
@@ -27,6 +29,7 @@
 #include "store/FirmSetup.h"
 #include "store/StoreError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -101,6 +104,7 @@ int runLedgerBench(const QStringList &args)
     int lines = 1000000;
     bool hledger = true;
     bool keep = false;
+    bool fecOnly = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--lines") && i + 1 < args.size())
             lines = std::max(1000, args.at(++i).toInt());
@@ -108,6 +112,8 @@ int runLedgerBench(const QStringList &args)
             hledger = false;
         else if (args.at(i) == QLatin1String("--keep"))
             keep = true;
+        else if (args.at(i) == QLatin1String("--fec-only"))
+            fecOnly = true;
     }
     QTemporaryDir dir;
     dir.setAutoRemove(!keep);
@@ -122,52 +128,54 @@ int runLedgerBench(const QStringList &args)
         fillYear(db, year, lines);
         out() << "Année " << year << " : " << lines << " lignes écrites en " << formatMs(msSince(timer)) << Qt::endl;
 
-        // 1. The trial balance beside the shell and hledger.
         const QDate from(year, 1, 1);
         const QDate to(year, 12, 31);
-        timer.restart();
-        const std::size_t rows = ledger::trialBalance(db, from, to, true).size();
-        const double balanceMs = msSince(timer);
-        bench::SqliteShell shell;
-        shell.calibrate();
-        const double shellMs = shell.available()
-            ? shell.run(QStringLiteral("SELECT P.NUM_COMPTE, N.LIB1, N.LIB2, SUM(P.DEBIT), SUM(P.CREDIT) FROM PAIEMENT P JOIN NCOMPTE N"
-                                       " ON N.NUM_COMPTE = P.NUM_COMPTE WHERE P.NUM_COMPTE <> '' AND P.NUM_COMPTE < '99999999'"
-                                       " AND P.DATE_REGL >= '%1' AND P.DATE_REGL < '%2' GROUP BY P.NUM_COMPTE, N.LIB1, N.LIB2;\n")
-                            .arg(from.toString(Qt::ISODate), to.addDays(1).toString(Qt::ISODate)),
-                        db.databaseFile(QStringLiteral("compta")))
-            : -1;
-        double hledgerMs = -1;
-        if (hledger && !QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty()) {
-            const QString journal = dir.filePath(QStringLiteral("journal.txt"));
-            QFile f(journal);
-            f.open(QIODevice::WriteOnly | QIODevice::Text);
-            QTextStream s(&f);
-            ledger::exportHledgerJournal(db, s);
-            f.close();
-            hledgerMs = timeProgram(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("balance"), QStringLiteral("--flat")});
-        }
-        out() << QStringLiteral("  balance : %1 (%2 comptes) ; sqlite3 : %3 ; rapport %4 (objectif ≤ 1.5) ; hledger : %5")
-                     .arg(formatMs(balanceMs))
-                     .arg(rows)
-                     .arg(formatMs(shellMs), formatRatio(balanceMs, shellMs), formatMs(hledgerMs))
-              << Qt::endl;
+        if (!fecOnly) {
+            // 1. The trial balance beside the shell and hledger.
+            timer.restart();
+            const std::size_t rows = ledger::trialBalance(db, from, to, true).size();
+            const double balanceMs = msSince(timer);
+            bench::SqliteShell shell;
+            shell.calibrate();
+            const double shellMs = shell.available()
+                ? shell.run(QStringLiteral("SELECT P.NUM_COMPTE, N.LIB1, N.LIB2, SUM(P.DEBIT), SUM(P.CREDIT) FROM PAIEMENT P JOIN NCOMPTE N"
+                                           " ON N.NUM_COMPTE = P.NUM_COMPTE WHERE P.NUM_COMPTE <> '' AND P.NUM_COMPTE < '99999999'"
+                                           " AND P.DATE_REGL >= '%1' AND P.DATE_REGL < '%2' GROUP BY P.NUM_COMPTE, N.LIB1, N.LIB2;\n")
+                                .arg(from.toString(Qt::ISODate), to.addDays(1).toString(Qt::ISODate)),
+                            db.databaseFile(QStringLiteral("compta")))
+                : -1;
+            double hledgerMs = -1;
+            if (hledger && !QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty()) {
+                const QString journal = dir.filePath(QStringLiteral("journal.txt"));
+                QFile f(journal);
+                f.open(QIODevice::WriteOnly | QIODevice::Text);
+                QTextStream s(&f);
+                ledger::exportHledgerJournal(db, s);
+                f.close();
+                hledgerMs = timeProgram(QStringLiteral("hledger"), {QStringLiteral("-f"), journal, QStringLiteral("balance"), QStringLiteral("--flat")});
+            }
+            out() << QStringLiteral("  balance : %1 (%2 comptes) ; sqlite3 : %3 ; rapport %4 (objectif ≤ 1.5) ; hledger : %5")
+                         .arg(formatMs(balanceMs))
+                         .arg(rows)
+                         .arg(formatMs(shellMs), formatRatio(balanceMs, shellMs), formatMs(hledgerMs))
+                  << Qt::endl;
 
-        // 2. The general ledger to PDF.
-        ledger::StatementRequest ledgerRequest;
-        ledgerRequest.mode = ledger::StatementMode::GeneralLedger;
-        ledgerRequest.from = from;
-        ledgerRequest.to = to;
-        const double memoryBefore = bench::peakMemoryMb();
-        timer.restart();
-        auto report = ledger::statementReport(db, ledgerRequest);
-        const printing::RenderSummary pdf = printing::renderToPdf(*report, dir.filePath(QStringLiteral("grandlivre.pdf")));
-        out() << QStringLiteral("  grand livre en PDF : %1, %2 pages ; mémoire maximale %3 Mo avant, %4 Mo après")
-                     .arg(formatMs(msSince(timer)))
-                     .arg(pdf.pages)
-                     .arg(memoryBefore, 0, 'f', 0)
-                     .arg(bench::peakMemoryMb(), 0, 'f', 0)
-              << Qt::endl;
+            // 2. The general ledger to PDF.
+            ledger::StatementRequest ledgerRequest;
+            ledgerRequest.mode = ledger::StatementMode::GeneralLedger;
+            ledgerRequest.from = from;
+            ledgerRequest.to = to;
+            const double memoryBefore = bench::peakMemoryMb();
+            timer.restart();
+            auto report = ledger::statementReport(db, ledgerRequest);
+            const printing::RenderSummary pdf = printing::renderToPdf(*report, dir.filePath(QStringLiteral("grandlivre.pdf")));
+            out() << QStringLiteral("  grand livre en PDF : %1, %2 pages ; mémoire maximale %3 Mo avant, %4 Mo après")
+                         .arg(formatMs(msSince(timer)))
+                         .arg(pdf.pages)
+                         .arg(memoryBefore, 0, 'f', 0)
+                         .arg(bench::peakMemoryMb(), 0, 'f', 0)
+                  << Qt::endl;
+        }
 
         // 3. The FEC.
         timer.restart();
@@ -176,15 +184,23 @@ int runLedgerBench(const QStringList &args)
         const ledger::FecSummary s = ledger::writeFec(db, year, fec);
         fec.close();
         out() << QStringLiteral("  FEC : %1 pour %2 lignes (objectif < 5 s)").arg(formatMs(msSince(timer))).arg(s.lines) << Qt::endl;
+        if (fec.open(QIODevice::ReadOnly)) {
+            QCryptographicHash sha(QCryptographicHash::Sha256);
+            sha.addData(&fec);
+            out() << QStringLiteral("    %1 octets, SHA-256 %2").arg(fec.size()).arg(QString::fromLatin1(sha.result().toHex()))
+                  << Qt::endl;
+        }
 
-        // 4. The closing.
-        timer.restart();
-        const ledger::ClosingResult closing = ledger::closeYear(db, year);
-        out() << QStringLiteral("  clôture : %1, copie de %2 lignes vérifiée, %3 comptes reportés (objectif < 60 s)")
-                     .arg(formatMs(msSince(timer)))
-                     .arg(closing.copiedLines)
-                     .arg(closing.carriedAccounts)
-              << Qt::endl;
+        if (!fecOnly) {
+            // 4. The closing.
+            timer.restart();
+            const ledger::ClosingResult closing = ledger::closeYear(db, year);
+            out() << QStringLiteral("  clôture : %1, copie de %2 lignes vérifiée, %3 comptes reportés (objectif < 60 s)")
+                         .arg(formatMs(msSince(timer)))
+                         .arg(closing.copiedLines)
+                         .arg(closing.carriedAccounts)
+                  << Qt::endl;
+        }
     } catch (const store::StoreError &e) {
         out() << "Erreur : " << e.text() << Qt::endl;
         return 1;

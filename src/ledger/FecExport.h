@@ -38,7 +38,8 @@ struct FecSummary {
 };
 
 // Writes the FEC of `year` to `out` (UTF-8, CRLF line ends). Refused (StoreError Refused)
-// when the year has no line, or when an entry does not balance (named).
+// when the year has no line, or when an entry does not balance (named). The year's text is
+// put in order in memory before it is written (about 110 bytes a line, plus 60 of index).
 FecSummary writeFec(store::Database &db, int year, QIODevice &out);
 
 // The SIREN the file is named after; refused with a French message when the firm has

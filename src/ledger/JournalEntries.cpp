@@ -1,6 +1,7 @@
 #include "ledger/JournalEntries.h"
 
 #include "firm/Session.h"
+#include "ledger/ClosedYears.h"
 #include "receipts/Accounts.h"
 #include "receipts/AmountSearch.h"
 #include "receipts/Posting.h"
@@ -111,6 +112,19 @@ receipts::Account requireEntryAccount(Database &db, const QString &number)
 bool isOdJournal(const QString &journal) { return store::equalsFrench(journal.trimmed(), firm::session().odJournalCode); }
 
 // Validated and remitted lines are locked, and with them their whole entry.
+// No line may be dated in a closed year or before it, nor leave one: the closed year's
+// copy and its carried-forward lines would no longer match the books. Read under the
+// transaction's write lock, so a closing that commits meanwhile is seen.
+void requireOpenYears(Database &db, const std::vector<JournalLine> &lines)
+{
+    const int closed = lastClosedYear(db);
+    if (closed <= 0)
+        return;
+    for (const JournalLine &l : lines)
+        if (l.valueDate.isValid() && l.valueDate.date().year() <= closed)
+            throw refusal(closedYearMessage(l.valueDate.date().year()));
+}
+
 void requireChangeable(const std::vector<JournalLine> &entry)
 {
     for (const JournalLine &l : entry)
@@ -593,6 +607,9 @@ void modifyEntry(Database &db, int serial, const EntryInput &input)
         }
     }
 
+    requireOpenYears(db, before);
+    requireOpenYears(db, after);
+
     std::vector<AccountMovement> movements;
     addMovements(movements, before, -1);
     addMovements(movements, after, +1);
@@ -611,6 +628,7 @@ void deleteEntry(Database &db, int serial)
         throw store::StoreError(store::StoreError::NotFound,
                                 QStringLiteral("Cet enregistrement a été supprimé par un autre utilisateur."));
     requireChangeable(entry);
+    requireOpenYears(db, entry);
     requireUnreferenced(db, entry);
     std::vector<AccountMovement> movements;
     addMovements(movements, entry, -1);

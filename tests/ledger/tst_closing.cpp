@@ -4,6 +4,7 @@
 
 #include "ledger/BookCheck.h"
 #include "ledger/ClosedYears.h"
+#include "ledger/JournalEntries.h"
 #include "ledger/JournalExport.h"
 #include "ledger/YearClosing.h"
 #include "receipts/BooksFixture.h"
@@ -248,6 +249,80 @@ private Q_SLOTS:
         QCOMPARE(refusalOf([&] { post(b, {{Bank, "5", "0"}, {ClientA, "0", "5"}}, QDate(2025, 1, 2)); }),
                  QStringLiteral("(accepté)"));
         QCOMPARE(b.faults(), QStringList());
+    }
+
+    // The journal screens keep out of a closed year too: a line may not be moved into it
+    // (or before it), and a line still dated in it may be neither changed nor deleted.
+    void journalChangesInClosedYearAreRefused_data()
+    {
+        QTest::addColumn<QDate>("dated");      // the entry's date before the change
+        QTest::addColumn<QDate>("newDate");    // the date typed; invalid: deleted instead
+        QTest::addColumn<QString>("refusal");  // empty: accepted
+        const QString closed2024 = QStringLiteral("L'année 2024 est clôturée : aucune écriture ne peut y être datée.");
+        QTest::newRow("moved to the closed year's last day") << QDate(2025, 2, 1) << QDate(2024, 12, 31) << closed2024;
+        QTest::newRow("moved before the closed year")
+            << QDate(2025, 2, 1) << QDate(2023, 3, 1)
+            << QStringLiteral("L'année 2023 est clôturée : aucune écriture ne peut y être datée.");
+        QTest::newRow("moved within the open year") << QDate(2025, 2, 1) << QDate(2025, 1, 1) << QString();
+        QTest::newRow("dated in the closed year, date kept") << QDate(2024, 6, 15) << QDate(2024, 6, 15) << closed2024;
+        QTest::newRow("dated in the closed year, moved out") << QDate(2024, 6, 15) << QDate(2025, 1, 2) << closed2024;
+        QTest::newRow("dated in the closed year, deleted") << QDate(2024, 6, 15) << QDate() << closed2024;
+        QTest::newRow("open year, deleted") << QDate(2025, 2, 1) << QDate() << QString();
+    }
+
+    void journalChangesInClosedYearAreRefused()
+    {
+        QFETCH(QDate, dated);
+        QFETCH(QDate, newDate);
+        QFETCH(QString, refusal);
+        Books b;
+        baseChart(b);
+        post(b, {{Bank, "120.50", "0"}, {ClientA, "0", "120.50"}});
+        ledger::closeYear(b.db, 2024);
+
+        ledger::EntryInput in;
+        in.journal = QString::fromLatin1(Bank);
+        in.account = QString::fromLatin1(ClientA);
+        in.side = QStringLiteral("R");
+        in.amount = eur("40");
+        in.code = QStringLiteral("REC");
+        in.means = QStringLiteral("V");
+        in.valueDate = QDateTime(QDate(2025, 2, 1), QTime(10, 0));
+        const int serial = ledger::enterEntry(b.db, in);
+        if (dated.year() == 2024)   // a line left in the closed year by an older program
+            b.db.exec(QStringLiteral("UPDATE compta.PAIEMENT SET DATE_REGL = ? WHERE CONTREPART = ?"),
+                      {store::storedDateTime(QDateTime(dated, QTime(10, 0))), serial});
+
+        const auto linesNow = [&b] {
+            QStringList out;
+            QSqlQuery q = b.db.exec(QStringLiteral("SELECT NUM_SERIE, NUM_COMPTE, DATE_REGL, DEBIT, CREDIT FROM compta.PAIEMENT"
+                                                   " ORDER BY NUM_SERIE"));
+            while (q.next())
+                out << QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                receipts::moneyOf(q.value(3)).toString4(), receipts::moneyOf(q.value(4)).toString4());
+            return out;
+        };
+        const QStringList before = linesNow();
+        const Money clientCredit = b.creditOf(ClientA);
+
+        in.amount = eur("55");
+        in.valueDate = QDateTime(newDate, QTime(11, 0));
+        const QString outcome = refusalOf([&] {
+            if (newDate.isValid())
+                ledger::modifyEntry(b.db, serial, in);
+            else
+                ledger::deleteEntry(b.db, serial);
+        });
+        if (refusal.isEmpty()) {
+            QCOMPARE(outcome, QStringLiteral("(accepté)"));
+            QVERIFY(linesNow() != before);
+            QCOMPARE(b.faults(), QStringList());
+        } else {
+            QCOMPARE(outcome, refusal);
+            QCOMPARE(linesNow(), before);
+            QCOMPARE(b.creditOf(ClientA), clientCredit);
+        }
     }
 
     // A failure in the middle of the closing (the deletion of the year's lines) leaves the

@@ -130,6 +130,77 @@ private Q_SLOTS:
         QCOMPARE(accounts, c.byAccount.size());
     }
 
+    // What the books may hold besides the usual: the columns of the entry's first line after
+    // `change` (SQL run on the entry's lines; %1 is its first line, %2 its second).
+    void storedOddities_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entry day from a moment") << QString() << 3 << "20240302";
+        QTest::newRow("midnight written 24:00 is the next day")
+            << "UPDATE compta.PAIEMENT SET DATE_REGL = '2024-03-01T24:00:00'" << 3 << "20240302";
+        QTest::newRow("entry day is its earliest line")
+            << "UPDATE compta.PAIEMENT SET DATE_REGL = '2024-02-10' WHERE NUM_SERIE = %2" << 3 << "20240210";
+        QTest::newRow("piece day, a day alone") << "UPDATE compta.PAIEMENT SET DATE_JOUR = '2024-02-28'" << 9 << "20240228";
+        QTest::newRow("piece day missing") << "UPDATE compta.PAIEMENT SET DATE_JOUR = NULL" << 9 << "20240302";
+        QTest::newRow("piece day unreadable") << "UPDATE compta.PAIEMENT SET DATE_JOUR = '2024-02-30'" << 9 << "20240302";
+        QTest::newRow("validated") << "UPDATE compta.PAIEMENT SET VALIDE = 'o', DATEVALID = '2024-04-05T08:00:00'" << 15
+                                   << "20240405";
+        QTest::newRow("validated without a day") << "UPDATE compta.PAIEMENT SET VALIDE = 'O', DATEVALID = NULL" << 15
+                                                 << "20240302";
+        QTest::newRow("not validated") << "UPDATE compta.PAIEMENT SET VALIDE = 'N', DATEVALID = '2024-04-05'" << 15
+                                       << "20240302";
+        QTest::newRow("label from the names")
+            << "UPDATE compta.PAIEMENT SET LIBELLE = ' ', NOM = ' DURAND ', PRENOM = 'Paul'" << 10 << "DURAND Paul";
+        QTest::newRow("label from the line number")
+            << "UPDATE compta.PAIEMENT SET LIBELLE = NULL, NOM = NULL, PRENOM = NULL" << 10 << "Ecriture n° %1";
+        QTest::newRow("line breaks and accents in a label")
+            << "UPDATE compta.PAIEMENT SET LIBELLE = ' Réglé\r\nà Noël '" << 10 << "Réglé  à Noël";
+        QTest::newRow("negative amounts, a fraction of a cent")
+            << "UPDATE compta.PAIEMENT SET DEBIT = CASE WHEN DEBIT <> 0 THEN -12.3456 ELSE 0 END,"
+               " CREDIT = CASE WHEN CREDIT <> 0 THEN -12.3456 ELSE 0 END" << 11 << "-12,3456";
+        QTest::newRow("negative cents") << "UPDATE compta.PAIEMENT SET DEBIT = CASE WHEN DEBIT <> 0 THEN -0.07 ELSE 0 END,"
+                                           " CREDIT = CASE WHEN CREDIT <> 0 THEN -0.07 ELSE 0 END" << 11 << "-0,07";
+        QTest::newRow("large amount") << "UPDATE compta.PAIEMENT SET DEBIT = CASE WHEN DEBIT <> 0 THEN 98765432.1 ELSE 0 END,"
+                                         " CREDIT = CASE WHEN CREDIT <> 0 THEN 98765432.1 ELSE 0 END" << 11 << "98765432,10";
+        QTest::newRow("no journal") << "UPDATE compta.PAIEMENT SET BANQCAB = NULL" << 0 << "OD\tOD";
+        QTest::newRow("carried forward") << "UPDATE compta.PAIEMENT SET BANQCAB = 'anouveau'" << 0 << "anouveau\tA NOUVEAU";
+        QTest::newRow("account stored with spaces around it")
+            << "UPDATE compta.PAIEMENT SET NUM_COMPTE = ' 51200001 ' WHERE NUM_SERIE = %1" << 4
+            << "51200001\tBANQUE POPULAIRE Agence du centre\t\t";
+    }
+
+    void storedOddities()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, column);
+        QFETCH(QString, expected);
+        Books b;
+        receipts::EntryLine common;
+        common.valueDate = QDateTime(QDate(2024, 3, 2), QTime(9, 30));
+        common.journal = QString::fromLatin1(Bank);
+        common.means = QStringLiteral("V");
+        common.label = QStringLiteral("REGLEMENT");
+        receipts::EntryBuilder e(common);
+        e.debit(QString::fromLatin1(Bank), eur("120.50"));
+        e.credit(QString::fromLatin1(ClientA), eur("120.50"));
+        receipts::writeEntry(b.db, e);
+        const int first = b.lastLine() - 1;
+        if (!change.isEmpty())
+            b.db.exec(change.arg(first).arg(first + 1));
+
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        ledger::writeFec(b.db, 2024, file);
+        const QStringList rows = QString::fromUtf8(file.data()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(readFec(file.data()).faults, QStringList());
+        const QStringList cells = rows.at(1).split(QLatin1Char('\t'));
+        const int span = int(expected.count(QLatin1Char('\t'))) + 1;
+        QCOMPARE(cells.mid(column, span).join(QLatin1Char('\t')), expected.arg(first));
+    }
+
     // Closing the year moves its lines to the copy; the file is the same, read from there.
     void closedYearFromItsCopy()
     {
