@@ -1,5 +1,6 @@
 #include "archives/Archives.h"
 
+#include "clients/ClientLetterFiles.h"
 #include "clients/RoutinesClients.h"
 #include "firm/Session.h"
 #include "policies/RoutinesPolices.h"
@@ -55,70 +56,11 @@ QVariantMap archiveFields(ArchiveType type)
             {QStringLiteral("DATE_ARCH"), QDateTime::currentDateTime()}};
 }
 
-// A client's letter files, courriers/<number>_<yyyy-mm-dd>_<name>, moved between the
-// live letters folder and the archived one (and renamed with a new number). All or
-// nothing: a file that cannot be moved puts the others back and refuses.
-class LetterFiles
+
+clients::ClientLetterFiles::Wording lettersMoveWording()
 {
-public:
-    LetterFiles(const QString &fromFolder, int fromNumber, const QString &toFolder, int toNumber)
-    {
-        if (!QFileInfo(fromFolder).isDir())
-            return;
-        const QRegularExpression pattern(QStringLiteral("^%1_(\\d{4}-\\d{2}-\\d{2})_(.+)$").arg(fromNumber));
-        const QDir dir(fromFolder);
-        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            const QRegularExpressionMatch m = pattern.match(fi.fileName());
-            if (!m.hasMatch() || !QDate::fromString(m.captured(1), Qt::ISODate).isValid())
-                continue;
-            m_planned.push_back(
-                {fi.filePath(), QDir(toFolder).filePath(QStringLiteral("%1_%2_%3").arg(toNumber).arg(m.captured(1), m.captured(2)))});
-        }
-        m_toFolder = toFolder;
-    }
-
-    void checkTargetsFree() const
-    {
-        for (const Move &move : m_planned)
-            if (QFileInfo::exists(move.to))
-                throw refusal(s("Le courrier « %1 » existe déjà dans le dossier de destination : rien n'a été déplacé.")
-                                  .arg(QFileInfo(move.to).fileName()));
-    }
-
-    void apply()
-    {
-        if (m_planned.isEmpty())
-            return;
-        if (!QDir().mkpath(m_toFolder))
-            throw refusal(s("Impossible de créer le dossier %1 : rien n'a été déplacé.").arg(m_toFolder));
-        for (const Move &move : m_planned) {
-            if (!QFile::rename(move.from, move.to)) {
-                undo();
-                throw refusal(s("Le courrier « %1 » n'a pu être déplacé. Peut-être est-il ouvert par une autre "
-                                "application ou en lecture seule ? Rien n'a été déplacé.")
-                                  .arg(QFileInfo(move.from).fileName()));
-            }
-            m_done.push_back(move);
-        }
-    }
-
-    void undo()
-    {
-        while (!m_done.isEmpty()) {
-            const Move move = m_done.takeLast();
-            QFile::rename(move.to, move.from);
-        }
-    }
-
-private:
-    struct Move {
-        QString from;
-        QString to;
-    };
-    QList<Move> m_planned;
-    QList<Move> m_done;
-    QString m_toFolder;
-};
+    return {s("déplacé"), s("Rien n'a été déplacé."), true};
+}
 
 QString liveLettersFolder(const QString &dataRoot) { return store::DataRoot::resolve(dataRoot, QStringLiteral("courriers")); }
 
@@ -251,7 +193,8 @@ void ArchiverClient(Database &db, int client, ArchiveType type)
 
     // Questions are the caller's; the letter files are looked at first so that a name
     // already taken in the archived folder refuses before anything moves.
-    LetterFiles letters(liveLettersFolder(db.dataRoot()), client, archivedLettersFolder(db.dataRoot()), client);
+    clients::ClientLetterFiles letters(liveLettersFolder(db.dataRoot()), client, archivedLettersFolder(db.dataRoot()), client,
+                                       lettersMoveWording());
     letters.checkTargetsFree();
 
     QList<int> unlinked;
@@ -347,7 +290,8 @@ int DesarchiverClient(Database &db, int client, bool renumber)
     const int number = renumber ? clients::NextClientNumber(db) : client;
     const QString account = renumber ? clients::clientAccountNumber(number) : oldAccount;
 
-    LetterFiles letters(archivedLettersFolder(db.dataRoot()), client, liveLettersFolder(db.dataRoot()), number);
+    clients::ClientLetterFiles letters(archivedLettersFolder(db.dataRoot()), client, liveLettersFolder(db.dataRoot()), number,
+                                       lettersMoveWording());
     letters.checkTargetsFree();
 
     const QStringList live{Clients, Famille, Banques, Polices, Compta, Animation};

@@ -1,5 +1,6 @@
 #include "clients/RoutinesClients.h"
 
+#include "clients/ClientLetterFiles.h"
 #include "firm/Session.h"
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
@@ -56,69 +57,6 @@ QString accountOf(Database &db, int clientNumber, bool *found)
     const QString account = *found ? q.value(0).toString().trimmed() : QString();
     return account.isEmpty() ? clientAccountNumber(clientNumber) : account;
 }
-
-// The client's letter files: courriers/<number>_<yyyy-mm-dd>_<name>, whatever the
-// extension. The number is followed by "_" and a real date, so client 1 never takes the
-// letters of client 12, nor a file that merely begins with digits.
-class LetterFileMoves
-{
-public:
-    LetterFileMoves(const QString &dataRoot, int oldNumber, int newNumber)
-    {
-        const QString folder = store::DataRoot::resolve(dataRoot, QStringLiteral("courriers"));
-        if (!QFileInfo(folder).isDir())
-            return;
-        const QRegularExpression pattern(QStringLiteral("^%1_(\\d{4}-\\d{2}-\\d{2})_(.+)$").arg(oldNumber));
-        const QDir dir(folder);
-        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            const QRegularExpressionMatch m = pattern.match(fi.fileName());
-            if (!m.hasMatch() || !QDate::fromString(m.captured(1), Qt::ISODate).isValid())
-                continue;
-            const QString target = dir.filePath(QStringLiteral("%1_%2_%3").arg(newNumber).arg(m.captured(1), m.captured(2)));
-            m_planned.push_back({fi.filePath(), target});
-        }
-    }
-
-    // Refuses before anything is written when a new name is already taken.
-    void checkTargetsFree() const
-    {
-        for (const Move &move : m_planned)
-            if (QFileInfo::exists(move.to))
-                throw refusal(QStringLiteral("Le courrier « %1 » existe déjà : le numéro du client n'a pas été modifié.")
-                                  .arg(QFileInfo(move.to).fileName()));
-    }
-
-    // All or nothing: a file that cannot be renamed puts the others back and refuses.
-    void apply()
-    {
-        for (const Move &move : m_planned) {
-            if (!QFile::rename(move.from, move.to)) {
-                undo();
-                throw refusal(QStringLiteral("Le courrier « %1 » n'a pu être renommé. Peut-être est-il ouvert par une "
-                                             "autre application ou en lecture seule ? Le numéro du client n'a pas été "
-                                             "modifié.")
-                                  .arg(QFileInfo(move.from).fileName()));
-            }
-            m_done.push_back(move);
-        }
-    }
-
-    void undo()
-    {
-        while (!m_done.isEmpty()) {
-            const Move move = m_done.takeLast();
-            QFile::rename(move.to, move.from);
-        }
-    }
-
-private:
-    struct Move {
-        QString from;
-        QString to;
-    };
-    QList<Move> m_planned;
-    QList<Move> m_done;
-};
 
 }  // namespace
 
@@ -344,7 +282,9 @@ void RenumberClient(Database &db, int oldNumber, int newNumber)
                                   .arg(newAccount));
     }
 
-    LetterFileMoves letters(db.dataRoot(), oldNumber, newNumber);
+    const QString folder = store::DataRoot::resolve(db.dataRoot(), QStringLiteral("courriers"));
+    ClientLetterFiles letters(folder, oldNumber, folder, newNumber,
+                              {QStringLiteral("renommé"), QStringLiteral("Le numéro du client n'a pas été modifié.")});
     letters.checkTargetsFree();
 
     // The account number, wherever the client's money is.

@@ -3,6 +3,7 @@
 #include "controls/EditMask.h"
 #include "controls/NeoDlg.h"
 #include "statements/StatementReports.h"
+#include "statements/ui/DialogParts.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 
@@ -21,14 +22,6 @@
 namespace statements::ui {
 
 namespace {
-
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 void messageBox(const QString &caption, const QString &text, controls::NeoDlgType type)
 {
@@ -214,20 +207,8 @@ TRemiseCheques::TRemiseCheques(store::Database &db, QWidget *parent)
     m_grid->horizontalHeader()->setStretchLastSection(true);
 
     auto *nav = new QHBoxLayout;
-    const struct {
-        const char *caption;
-        const char *name;
-        int step;
-    } moves[] = {{"|<", "first", -2}, {"<", "prior", -1}, {">", "next", 1}, {">|", "last", 2}};
-    for (const auto &m : moves) {
-        QPushButton *b = button(this, QString::fromLatin1(m.caption), m.name);
-        const int step = m.step;
-        connect(b, &QPushButton::clicked, this, [this, step] {
-            const int last = int(m_accounts.size()) - 1;
-            showAccount(step == -2 ? 0 : step == 2 ? last : std::clamp(m_index + step, 0, std::max(0, last)));
-        });
-        nav->addWidget(b);
-    }
+    addRecordButtons(
+        this, nav, [this] { return int(m_accounts.size()); }, [this] { return m_index; }, [this](int index) { showAccount(index); });
     nav->addWidget(m_number);
     nav->addWidget(m_names, 1);
     auto *preview = button(this, QStringLiteral("Aperçu"), "preview");

@@ -6,6 +6,7 @@
 #include "printing/ui/ReportPreview.h"
 #include "reference/CodeTables.h"
 #include "statements/StatementReports.h"
+#include "statements/ui/DialogParts.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
 
@@ -32,14 +33,6 @@ namespace {
 void errorBox(const QString &caption, const QString &text)
 {
     controls::NeoMessageDlg(caption, text, {QStringLiteral("Ok")}, controls::NeoDlgType::Error, 0, 0);
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 QLineEdit *dateEdit(QWidget *parent, const QDate &date, const char *name)
@@ -731,20 +724,8 @@ TBdxReglesDlg::TBdxReglesDlg(store::Database &db, const ReportOutput &output, QW
     m_number->setObjectName(QStringLiteral("number"));
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_number));
     auto *nav = new QHBoxLayout;
-    const struct {
-        const char *caption;
-        const char *name;
-        int step;
-    } moves[] = {{"|<", "first", -2}, {"<", "prior", -1}, {">", "next", 1}, {">|", "last", 2}};
-    for (const auto &m : moves) {
-        QPushButton *b = button(this, QString::fromLatin1(m.caption), m.name);
-        const int step = m.step;
-        connect(b, &QPushButton::clicked, this, [this, step] {
-            const int last = int(m_statements.size()) - 1;
-            show(step == -2 ? 0 : step == 2 ? last : std::clamp(m_index + step, 0, std::max(0, last)));
-        });
-        nav->addWidget(b);
-    }
+    addRecordButtons(
+        this, nav, [this] { return int(m_statements.size()); }, [this] { return m_index; }, [this](int index) { show(index); });
     nav->addWidget(m_title, 1);
     nav->addWidget(new QLabel(QStringLiteral("Numéro :"), this));
     nav->addWidget(m_number);
