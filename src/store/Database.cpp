@@ -176,6 +176,15 @@ void makeShared(const QString &file)
                                     | QFile::ReadGroup | QFile::WriteGroup);
 }
 
+// A plain SELECT: it changes nothing a savepoint would have to undo.
+bool isReadStatement(const QString &sql)
+{
+    int i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    return QStringView(sql).mid(i, 6).startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+}
+
 bool isWriteStatement(const QString &sql)
 {
     int i = 0;
@@ -635,8 +644,22 @@ void Database::ensureAttached(const QStringList &aliases)
     }
 }
 
+// Most nested events on the server only read (an account looked up, a row re-read
+// before it is posted): their savepoint is sent with their first statement that may
+// write, and one that writes nothing costs no round trip at all. A read that fails
+// aborts the whole transaction with or without one, as any bare statement does there.
+void Database::sendPendingSavepoints()
+{
+    while (m_savepointsSent < m_transactionDepth - 1) {
+        ++m_savepointsSent;
+        runControl(QStringLiteral("SAVEPOINT sp%1").arg(m_savepointsSent));
+    }
+}
+
 QSqlQuery Database::execServer(const QString &sql, const QVariantList &values)
 {
+    if (m_savepointsSent < m_transactionDepth - 1 && !isReadStatement(sql))
+        sendPendingSavepoints();
     ensureAttached(aliasesIn(sql));
     flushEventsBefore(sql);
     if (isWriteStatement(sql))
@@ -946,10 +969,8 @@ void Database::begin(const QStringList &databases)
                 rollback();
                 throw;
             }
-        } else {
-            runControl(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionDepth));
-            ++m_transactionDepth;
-        }
+        } else
+            ++m_transactionDepth;   // its savepoint waits for a write
         return;
     }
     if (m_transactionDepth == 0 && !databases.isEmpty() && databases.size() <= MaxAttached) {
@@ -1053,10 +1074,13 @@ void Database::commit()
     if (isServer()) {
         // Prepared statements belong to the session, not to the transaction: they stay
         // ready for the next event.
-        if (m_transactionDepth == 1)
+        if (m_transactionDepth == 1) {
             runControl(QStringLiteral("COMMIT"));
-        else
+            m_savepointsSent = 0;
+        } else if (m_savepointsSent >= m_transactionDepth - 1) {
             runControl(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth - 1));
+            m_savepointsSent = m_transactionDepth - 2;
+        }
     } else if (m_transactionDepth == 1)
         exec(QStringLiteral("COMMIT"));
     else
@@ -1073,11 +1097,13 @@ void Database::rollback()
         m_pendingEvents.removeLast();
     --m_transactionDepth;
     QSqlQuery q(connection());
-    if (m_transactionDepth == 0)
+    if (m_transactionDepth == 0) {
         q.exec(QStringLiteral("ROLLBACK"));
-    else {
+        m_savepointsSent = 0;
+    } else if (!isServer() || m_savepointsSent >= m_transactionDepth) {
         q.exec(QStringLiteral("ROLLBACK TO sp%1").arg(m_transactionDepth));
         q.exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth));
+        m_savepointsSent = std::min(m_savepointsSent, m_transactionDepth - 1);
     }
 }
 

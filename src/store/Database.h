@@ -178,6 +178,10 @@ private:
     QHash<QString, void *> m_rawStatements;   // sqlite3_stmt of forEachRow
     void finalizeRawStatements();
     int m_transactionDepth = 0;
+    // On the server, the nested levels whose savepoint was sent (levels 1..n): a level's
+    // savepoint goes with its first statement that may write.
+    int m_savepointsSent = 0;
+    void sendPendingSavepoints();
     int m_recoverable = 0;   // RecoverableStatements guards alive
     friend class RecoverableStatements;
     QString m_userName;

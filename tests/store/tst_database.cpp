@@ -152,6 +152,59 @@ private Q_SLOTS:
         QCOMPARE(other->scalar(QStringLiteral("SELECT count(*) FROM compta.NCOMPTE")).toInt(), accounts + 1);
     }
 
+    // Nested levels that only read, levels whose first write comes from a deeper level,
+    // and sibling levels one after the other: each rollback undoes exactly its own rows.
+    void nestedLevelsUndoOnlyTheirOwnWrites()
+    {
+        TestFirm firm;
+        Database &db = firm.db();
+        auto insert = [&db](int n) {
+            db.exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (?, 'X')"), {n});
+        };
+        auto count = [&db] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients.CLIENTS")).toInt(); };
+        store::Transaction outer(db);
+        insert(1);
+        {
+            store::Transaction readOnly(db);
+            QCOMPARE(count(), 1);
+        }
+        {
+            store::Transaction a(db);
+            QCOMPARE(count(), 1);
+            {
+                store::Transaction b(db);
+                insert(2);
+                b.commit();
+            }
+            QCOMPARE(count(), 2);
+        }
+        QCOMPARE(count(), 1);
+        {
+            store::Transaction c(db);
+            insert(3);
+            c.commit();
+        }
+        {
+            store::Transaction d(db);
+            {
+                store::Transaction e(db);
+                QCOMPARE(count(), 2);
+            }
+            insert(4);
+        }
+        insert(5);
+        {
+            store::Transaction f(db);
+            f.commit();
+        }
+        outer.commit();
+        QStringList numbers;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_CLIENT FROM clients.CLIENTS ORDER BY NUM_CLIENT"));
+        while (q.next())
+            numbers << q.value(0).toString();
+        QCOMPARE(numbers.join(QLatin1Char(',')), QStringLiteral("1,3,5"));
+    }
+
     void nestedTransactionRollsBackOnlyItsPart()
     {
         TestFirm firm;
