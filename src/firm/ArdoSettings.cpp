@@ -42,6 +42,8 @@ ArdoSettings ArdoSettings::read(const QString &programFolder)
     s.ftpPort = ok && port > 0 && port < 65536 ? port : 21;
     s.ftpUser = ini.value(u"FTP", u"User");
     s.ftpPassword = ini.value(u"FTP", u"Password");
+    s.updateAddress = ini.value(u"MiseAJour", u"Adresse").trimmed();
+    s.updatePublicKey = ini.value(u"MiseAJour", u"CleePublique").trimmed();
     return s;
 }
 

@@ -18,6 +18,11 @@ struct ArdoSettings {
     int ftpPort = 21;                  // [FTP] Port
     QString ftpUser;                   // [FTP] User
     QString ftpPassword;               // [FTP] Password
+    // [MiseAJour]: the web server that publishes updates ("maj.php", "download.php",
+    // "download.sig" under this address) and the Ed25519 public key their signature must
+    // verify against. No address, no check.
+    QString updateAddress;             // [MiseAJour] Adresse
+    QString updatePublicKey;           // [MiseAJour] CleePublique
     // [Base]: where the tables live when this workstation names it (a server engine and
     // its connection); empty when the section is absent, the data root's base.ini then
     // decides. The file's path, for ServerSettings::fromIni.

@@ -192,6 +192,8 @@ bool Startup::checkForUpdate()
         return false;
     if (!m_updates->downloadAndStart())
         m_ui.error(updateFailedMessage());
+    else if (const QString done = m_updates->doneMessage(); !done.isEmpty())
+        m_ui.information(done);
     return true;
 }
 

@@ -66,6 +66,8 @@ public:
     virtual bool isUpdateAvailable() = 0;
     // Downloads the update, checks it and starts it; false when any of it failed.
     virtual bool downloadAndStart() = 0;
+    // What the user is told once downloadAndStart() succeeded; empty for nothing.
+    virtual QString doneMessage() const { return {}; }
 };
 
 class NoUpdate : public UpdateCheck

@@ -3,10 +3,12 @@
 // out, asking the other copies of the program to close as well.
 
 #include "backup/ui/BackupScreen.h"
+#include "backup/ui/MaintenanceProgressWindow.h"
 #include "backup/ui/SupportScreens.h"
 #include "clients/DataModuleClients.h"
 #include "firm/DataModules.h"
 #include "policies/ui/PoliciesWithoutReceiptDlg.h"
+#include "shell/ServerUpdate.h"
 #include "shell/Shutdown.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
@@ -42,22 +44,43 @@ int main(int argc, char *argv[])
     const QString programFile = QCoreApplication::applicationFilePath();
     const QString programFolder = QCoreApplication::applicationDirPath();
 
+    const firm::ArdoSettings settings = firm::ArdoSettings::read(programFolder);
+    // The update published on the maker's web server, when the settings name one; its
+    // download shows the maintenance progress window.
+    shell::ServerUpdate updates(settings.updateAddress, settings.updatePublicKey, programFolder,
+                                QStringLiteral(ARDANE_VERSION));
+    std::unique_ptr<backup::ui::MaintenanceProgressWindow> downloadWindow;
+    updates.progress = [&downloadWindow](qint64 done, qint64 total) {
+        if (!downloadWindow) {
+            downloadWindow = std::make_unique<backup::ui::MaintenanceProgressWindow>(
+                nullptr, QStringLiteral("Téléchargement de la mise à jour"), QStringLiteral("Téléchargement en cours..."),
+                QStringLiteral("Fichier : "), QStringLiteral("Actuel / Restant : "));
+            downloadWindow->setName(QStringLiteral("maj.deb"));
+            downloadWindow->show();
+        }
+        downloadWindow->setProgress(done, total);
+        QCoreApplication::processEvents();
+        const bool goOn = !downloadWindow->cancelRequested();
+        if (total > 0 && done >= total)
+            downloadWindow.reset();
+        return goOn;
+    };
+
     shell::StartupUiWidgets ui;
-    shell::Startup startup(ui, programFolder, QCoreApplication::arguments().mid(1));
+    shell::Startup startup(ui, programFolder, QCoreApplication::arguments().mid(1), &updates);
     ui.closeQuery = [&startup] {
         shell::Shutdown *shutdown = startup.shutdown();
         return !shutdown || shutdown->closeQuery();
     };
     // The support server's account, in memory for the run.
     {
-        const firm::ArdoSettings settings = firm::ArdoSettings::read(programFolder);
         backup::ui::SupportSettings::current() = {{settings.ftpHost, settings.ftpPort, settings.ftpUser, settings.ftpPassword},
                                                   settings.iniPath.isEmpty()
                                                       ? QDir(programFolder).filePath(firm::ArdoSettings::FileName)
                                                       : settings.iniPath};
     }
-    startup.restoreTool = [](const QString &dataRoot, const store::ServerSettings &settings) {
-        shell::runRestoreTool(dataRoot, settings);
+    startup.restoreTool = [](const QString &dataRoot, const store::ServerSettings &server) {
+        shell::runRestoreTool(dataRoot, server);
     };
     if (startup.run() == shell::Startup::Outcome::Ended)
         return startup.exitCode();

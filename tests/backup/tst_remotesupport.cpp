@@ -2,6 +2,8 @@
 // (pyftpdlib) and a local HTTP server, both started here.
 
 #include "backup/RemoteSupport.h"
+#include "firm/ArdoSettings.h"
+#include "shell/ServerUpdate.h"
 #include "store/IniFile.h"
 
 #include <QBuffer>
@@ -204,6 +206,55 @@ private Q_SLOTS:
         writeFile(site.filePath("download.sig"), sign(sk, installer));
         QCOMPARE(downloadVerifiedUpdate(base, key, target), QString());
         QCOMPARE(readFile(target), installer);
+    }
+
+    // The start-up's check: the address and key come from Ardo.ini; a published version
+    // greater than ours is offered, the package kept beside the program only when signed
+    // by the key, and never made executable.
+    void startupUpdateFromTheSettings()
+    {
+        QVERIFY(sodium_init() >= 0);
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        const QByteArray package("paquet 99.0");
+        QByteArray sig(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char *>(sig.data()), nullptr,
+                             reinterpret_cast<const unsigned char *>(package.constData()), quint64(package.size()), sk);
+        QTemporaryDir site;
+        writeFile(site.filePath("maj.php"), "99.0.0.0\r\n");
+        writeFile(site.filePath("download.php"), package);
+        writeFile(site.filePath("download.sig"), sig.toBase64());
+        const int port = freePort();
+        LocalServer server({"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", site.path()},
+                           port);
+        QVERIFY(server.started());
+        QTRY_VERIFY_WITH_TIMEOUT(listening(port), 10000);
+
+        QTemporaryDir program;
+        writeFile(program.filePath("Ardo.ini"),
+                  QStringLiteral("[MiseAJour]\r\nAdresse=http://127.0.0.1:%1\r\nCleePublique=%2\r\n")
+                      .arg(port)
+                      .arg(QString::fromLatin1(QByteArray(reinterpret_cast<char *>(pk), sizeof pk).toBase64()))
+                      .toUtf8());
+        const firm::ArdoSettings settings = firm::ArdoSettings::read(program.path());
+        shell::ServerUpdate update(settings.updateAddress, settings.updatePublicKey, program.path(), "0.1.0");
+        update.checkTimeoutMs = 5000;
+        QVERIFY(update.isUpdateAvailable());
+        QVERIFY(update.downloadAndStart());
+        QCOMPARE(readFile(program.filePath("maj.deb")), package);
+        QCOMPARE(QFile::permissions(program.filePath("maj.deb")) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
+                 QFile::Permissions());
+        QVERIFY(update.doneMessage().contains(program.filePath("maj.deb")));
+
+        shell::ServerUpdate current(settings.updateAddress, settings.updatePublicKey, program.path(), "99.0.0.0");
+        current.checkTimeoutMs = 5000;
+        QVERIFY(!current.isUpdateAvailable());
+        shell::ServerUpdate unset(QString(), settings.updatePublicKey, program.path(), "0.1.0");
+        QVERIFY(!unset.isUpdateAvailable());
+        QFile::remove(program.filePath("maj.deb"));
+        shell::ServerUpdate keyless(settings.updateAddress, QString(), program.path(), "0.1.0");
+        QVERIFY(!keyless.downloadAndStart());
+        QVERIFY(!QFile::exists(program.filePath("maj.deb")));
     }
 
     void ftpSettingsAllOrNothingAndPrivate()
