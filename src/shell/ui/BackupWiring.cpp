@@ -6,6 +6,7 @@
 #include "shell/ui/MainFormArdo.h"
 
 #include <QAction>
+#include <QKeySequence>
 
 namespace shell {
 
@@ -32,6 +33,10 @@ void connectBackupCommands(TMainFormArdo &main)
     }
     if (QAction *a = main.action(QStringLiteral("sendScreenCapture"))) {
         a->setEnabled(true);
+        // Ctrl+Print Screen from any window of the program: the desktop keeps system-wide
+        // keys for itself.
+        a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Print));
+        a->setShortcutContext(Qt::ApplicationShortcut);
         QObject::connect(a, &QAction::triggered, &main, [&main] { backup::ui::SupportCommands::sendScreenCapture(&main); });
     }
     if (QAction *a = main.action(QStringLiteral("ftpOptions"))) {
