@@ -245,38 +245,36 @@ void TWordOLE::FermerDocument()
 
 void TWordOLE::indexBookmarks()
 {
+    // Only the copy being filled and the headers and footers: the copies before it are
+    // final, and walking them again would make each new copy cost more than the last.
     TWordOLEState &s = *m_state;
     s.marks.clear();
     s.order.clear();
-    s.maxId = 0;
-    auto walk = [&](const QString &part, pugi::xml_node root, bool isBody) {
-        QHash<QString, QPair<pugi::xml_node, bool>> starts;   // by id, with "in the current copy"
-        bool current = !isBody || !s.copyStart;
-        for (pugi::xml_node n = root.first_child(); n; n = nextInOrder(n, false)) {
-            if (isBody && !current && n == s.copyStart)
-                current = true;
+    auto walk = [&](const QString &part, pugi::xml_node from) {
+        QHash<QString, pugi::xml_node> starts;   // by id
+        for (pugi::xml_node n = from; n; n = nextInOrder(n, false)) {
             if (named(n, "w:bookmarkStart")) {
-                starts.insert(attr(n, "w:id"), {n, current});
+                starts.insert(attr(n, "w:id"), n);
                 s.maxId = qMax(s.maxId, attr(n, "w:id").toInt());
             } else if (named(n, "w:bookmarkEnd")) {
                 const QString id = attr(n, "w:id");
                 s.maxId = qMax(s.maxId, id.toInt());
-                const auto start = starts.take(id);
-                if (!start.first)
+                const pugi::xml_node start = starts.take(id);
+                if (!start)
                     continue;
-                const QString name = attr(start.first, "w:name").toLower();
+                const QString name = attr(start, "w:name").toLower();
                 if (name.isEmpty() || name.startsWith(QLatin1Char('_')))
                     continue;
                 if (!s.marks.contains(name))
                     s.order << name;
-                s.marks[name].append({part, start.first, n, start.second});
+                s.marks[name].append({part, start, n, true});
             }
         }
     };
     pugi::xml_node body = m_package->body().child("w:document").child("w:body");
-    walk(QString(), body, true);
+    walk(QString(), s.copyStart ? s.copyStart : body.first_child());
     for (const QString &part : m_package->headerFooterParts())
-        walk(part, m_package->part(part), false);
+        walk(part, m_package->part(part).first_child());
     s.indexed = true;
 }
 
