@@ -79,7 +79,11 @@ const char *usageText =
     "                                            la supprime (archivée avec le type SUPPR)\n"
     "  ardo-admin unarchive DOSSIER (--client N | --policy P) [--renumber]\n"
     "                                            désarchive un client (avec ses polices) ou une police ; avec\n"
-    "                                            --renumber, sous un nouveau numéro\n";
+    "                                            --renumber, sous un nouveau numéro\n"
+    "  ardo-admin letter DOSSIER --template NOM (--client N | --policy P | --claim S) [--output FICHIER] [--pdf]\n"
+    "                                            fusionne la maquette avec le client, la police ou le sinistre et\n"
+    "                                            classe le courrier du client ; --output en écrit une copie, --pdf\n"
+    "                                            la convertit en PDF (LibreOffice)\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

@@ -117,6 +117,8 @@ int run(const QStringList &arguments)
             return runArchive(rest);
         if (verb == QLatin1String("unarchive"))
             return runUnarchive(rest);
+        if (verb == QLatin1String("letter"))
+            return runLetter(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

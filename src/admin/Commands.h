@@ -28,5 +28,6 @@ int runList(const QStringList &arguments);      // BackupCommand.cpp
 int runRestore(const QStringList &arguments);   // BackupCommand.cpp
 int runArchive(const QStringList &arguments);     // ArchiveCommand.cpp
 int runUnarchive(const QStringList &arguments);   // ArchiveCommand.cpp
+int runLetter(const QStringList &arguments);      // LetterCommand.cpp
 
 }  // namespace admin

@@ -2,6 +2,8 @@
 
 #include "clients/RoutinesClients.h"
 #include "firm/Session.h"
+#include "letters/LetterError.h"
+#include "letters/Letters.h"
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
 #include "store/Database.h"
@@ -57,17 +59,6 @@ void deleteRow(Database &db, const QString &table, int serial, const QString &ev
     tx.commit();
 }
 
-bool isSafeFileName(const QString &name)
-{
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QStringLiteral("..")))
-        return false;
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 int addFollowUpContact(Database &db, int clientNumber)
@@ -98,19 +89,11 @@ QString letterNotDeletedMessage()
 
 QString letterFilePath(Database &db, int serial)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT NUM_CLIENT, DATE, DOC_FIN FROM animation.courriers WHERE NUM_SERIE = ?"),
-                          {serial});
-    if (!q.next())
-        return {};
-    const store::TableDef *def = store::Catalogue::instance().table(QStringLiteral("animation"), QStringLiteral("courriers"));
-    const QDateTime when = Database::fromStorage(*def->field(QStringLiteral("DATE")), q.value(1)).toDateTime();
-    const QString name = q.value(2).toString();
-    if (!when.isValid() || !isSafeFileName(name))
-        return {};
-    const QString folder = store::DataRoot::resolve(db.dataRoot(), QStringLiteral("courriers"));
-    return QDir(folder).filePath(QStringLiteral("%1_%2_%3.doc")
-                                     .arg(q.value(0).toInt())
-                                     .arg(when.date().toString(QStringLiteral("yyyy-MM-dd")), name));
+    try {
+        return letters::letterPath(db.dataRoot(), letters::readLetter(db, serial));
+    } catch (const letters::LetterError &) {
+        return {};   // the row is gone, or its name would lead out of the letters folder
+    }
 }
 
 void deleteLetter(Database &db, int serial)

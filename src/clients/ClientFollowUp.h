@@ -25,9 +25,9 @@ int addFollowUpAction(store::Database &db, int clientNumber);
 void deleteFollowUpContact(store::Database &db, int serial);
 void deleteFollowUpAction(store::Database &db, int serial);
 
-// The file of letter `serial`: <data root>/courriers/<client>_<yyyy-mm-dd>_<DOC_FIN>.doc.
-// Empty when the row is gone, has no date, or its DOC_FIN could lead out of the letters
-// folder (a path separator, "..", a control character).
+// The file of letter `serial` inside <data root>/courriers/ (letters::letterPath: the file
+// name DOC_FIN holds, or <client>_<yyyy-mm-dd>_<DOC_FIN> with .docx or .doc). Empty when
+// the row is gone or its DOC_FIN could lead out of the letters folder.
 QString letterFilePath(store::Database &db, int serial);
 
 // "-" of the letters page: the letter's file is deleted when it exists, then its row.

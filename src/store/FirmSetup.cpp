@@ -1,4 +1,5 @@
 #include "store/FirmSetup.h"
+#include "letters/BlankDocument.h"
 
 #include "store/Catalogue.h"
 #include "store/DataRoot.h"
@@ -169,6 +170,8 @@ void createFirm(const QString &dir, const FirmSetup &setup, const ServerSettings
             if (DataRoot::ensureFolder(staging, folder).isEmpty())
                 throw StoreError(StoreError::NoDatabase,
                                  QStringLiteral("Impossible de créer le dossier %1.").arg(staging + QLatin1Char('/') + folder));
+        if (!letters::placeBlankDocument(DataRoot::resolve(staging, QStringLiteral("courriers/modeles"))))
+            throw StoreError(StoreError::NoDatabase, QStringLiteral("Impossible d'écrire le document vierge des courriers."));
         if (settings.isServer()) {
             createdDatabase = createServerDatabase(staging, settings);
             serverTouched = true;

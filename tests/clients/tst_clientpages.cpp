@@ -438,9 +438,9 @@ private Q_SLOTS:
         QTest::addColumn<LowerPage>("page");
         QTest::addColumn<QString>("shown");
         QTest::newRow("policies") << LowerPage::Policies << "+-?";   // "-": moved out to the archives
-        QTest::newRow("settlements") << LowerPage::Settlements << "+?";   // "-": cancelled as an entry
+        QTest::newRow("settlements") << LowerPage::Settlements << "+?@";   // "-": cancelled as an entry
         QTest::newRow("claims (served by the claim mode)") << LowerPage::Claims << "-?";
-        QTest::newRow("letters") << LowerPage::Letters << "-";
+        QTest::newRow("letters (served by the letter screens)") << LowerPage::Letters << "-?@";
         QTest::newRow("actions") << LowerPage::Actions << "+-";
     }
     void requestsNobodyServesAreNotOffered()

@@ -3,6 +3,7 @@
 #include "controls/EditMask.h"
 #include "controls/NeoDlg.h"
 #include "ledger/ui/JournalDialogs.h"
+#include "letters/ui/LetterScreens.h"
 #include "policies/RoutinesPolices.h"
 #include "receipts/ui/CreationDlgs.h"
 #include "receipts/ui/GridCells.h"
@@ -232,6 +233,9 @@ void TQitDlg::build()
     connect(m_histo, &QPushButton::clicked, this, &TQitDlg::histoClicked);
     connect(m_perteProfit, &QPushButton::clicked, this, &TQitDlg::perteProfitClicked);
     connect(m_courrier, &QPushButton::clicked, this, [this] { Q_EMIT letterRequested(m_number); });
+    connect(this, &TQitDlg::letterRequested, this, [this](int receipt) {
+        letters::ui::newLetter(m_db, {0, receipt > 0 ? QString() : m_police->text(), 0, receipt}, this);
+    });
 
     // The live total of a new receipt, and "0" in an amount left empty.
     for (QLineEdit *e : {m_totalCie, m_fraisDossier, m_fraisQuit, m_pollicitation}) {

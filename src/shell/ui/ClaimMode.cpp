@@ -12,6 +12,7 @@
 #include "controls/DataControl.h"
 #include "controls/DbGrids.h"
 #include "firm/Session.h"
+#include "shell/ui/LetterWiring.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
 
@@ -39,7 +40,9 @@ void TMainFormArdo::addClaimMode()
         QMessageBox::critical(this, kTitle, e.text());
         return;
     }
-    m_claimsChild = new claims::ui::TMDIChildSinistres(*m_claimModule, m_pages);
+    auto *claimWindow = new claims::ui::TMDIChildSinistres(*m_claimModule, m_pages);
+    wireClaimLetters(m_db, *claimWindow);
+    m_claimsChild = claimWindow;
     addChild(m_claimsChild);
 
     // Once for the window's life: the menu entry and the toolbar's advanced search.

@@ -9,6 +9,7 @@
 #include "receipts/ui/AccountViewDlg.h"
 #include "receipts/ui/DepositDlg.h"
 #include "receipts/ui/ReceiptDlg.h"
+#include "shell/ui/LetterWiring.h"
 #include "receipts/ui/SettlementDlg.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/Database.h"
@@ -34,6 +35,7 @@ void wireClientPages(TMainFormArdo &main)
     // be done and tell the outcome; the pages read their rows again afterwards.
     clients::ui::ClientPageRequests &requests = pages->requests;
     requests.newReceipt = [&db, parent](int client) { receipts::ui::newReceiptForClient(db, client, parent); };
+    wireClientLetters(db, requests, parent);
     requests.openReceipt = [&db, parent](int receipt) { receipts::ui::openReceipt(db, receipt, parent); };
     requests.deleteReceipt = [&db, parent](int receipt) { receipts::ui::deleteReceiptCommand(db, receipt, parent); };
     requests.openHistoryReceipt = [&db, parent](int receipt) {

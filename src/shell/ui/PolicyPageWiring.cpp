@@ -14,6 +14,7 @@
 #include "receipts/ui/DepositDlg.h"
 #include "receipts/ui/ReceiptDlg.h"
 #include "receipts/ui/SettlementDlg.h"
+#include "shell/ui/LetterWiring.h"
 #include "shell/ui/MainFormArdo.h"
 #include "store/StoreError.h"
 #include "store/Table.h"
@@ -80,6 +81,7 @@ void wirePolicyPages(TMainFormArdo &window)
         c.deletePolicy = [&db, parent](const QString &p) {
             return archives::ui::archivePolicyCommand(db, p, archives::ArchiveType::Deleted, parent);
         };
+        wirePolicyLetters(db, c, parent);
     }
 
     // Beside the family default guarantees: the guarantee list with the families of each.
