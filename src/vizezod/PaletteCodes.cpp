@@ -155,11 +155,35 @@ QString keywordText(const PaletteCode &code)
     return QStringLiteral("^%1.%2^").arg(code.tableName.trimmed().toLower(), code.champs.trimmed().toLower());
 }
 
-QString bookmarkHtml(const PaletteCode &code)
+namespace {
+
+// RTF text: its control characters escaped, anything beyond ASCII as a Unicode escape.
+QByteArray rtfText(const QString &text)
 {
-    const QString name = code.code.trimmed().toLower().toHtmlEscaped();
-    return QStringLiteral("<html><body><a name=\"%1\">%2</a></body></html>")
-        .arg(name, keywordText(code).toHtmlEscaped());
+    QByteArray out;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u < 0x20) {
+            continue;
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QByteArray bookmarkRtf(const PaletteCode &code)
+{
+    const QByteArray name = rtfText(code.code.trimmed().toLower());
+    return "{\\rtf1\\ansi\\deff0 {\\*\\bkmkstart " + name + "}" + rtfText(keywordText(code)) + "{\\*\\bkmkend " + name
+           + "}}";
 }
 
 }  // namespace vizezod

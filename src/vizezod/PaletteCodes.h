@@ -60,8 +60,10 @@ QString valueText(const store::FieldDef &field, const QVariant &value);
 
 // What a double click hands to the word processor: the keyword text "^table.field^" for a
 // code of a table's field, the code itself for a computed one, all in lower case; and the
-// same text as rich text inside a bookmark (an HTML anchor) named after the code.
+// same text in RTF inside a bookmark named after the code (lower case), which word
+// processors paste as a bookmark around the text. A merge then fills the bookmark with
+// the code's value, its FORMAT applied, and the keyword inside it goes with the old text.
 QString keywordText(const PaletteCode &code);
-QString bookmarkHtml(const PaletteCode &code);
+QByteArray bookmarkRtf(const PaletteCode &code);
 
 }  // namespace vizezod

@@ -105,7 +105,11 @@ QMimeData *TFormSignets::clipboardData(const PaletteCode &code)
 {
     auto *data = new QMimeData;
     data->setText(keywordText(code));
-    data->setHtml(bookmarkHtml(code));
+    // RTF under the names the word processors of the desktop look for.
+    const QByteArray rtf = bookmarkRtf(code);
+    data->setData(QStringLiteral("text/rtf"), rtf);
+    data->setData(QStringLiteral("text/richtext"), rtf);
+    data->setData(QStringLiteral("application/rtf"), rtf);
     return data;
 }
 

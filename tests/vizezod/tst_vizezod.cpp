@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -240,9 +242,37 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), text);
         // Rich text: the same text inside a bookmark named after the code.
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        QVERIFY(data->hasHtml());
-        QVERIFY2(data->html().contains(QStringLiteral("<a name=\"%1\">%2</a>").arg(code, text)),
-                 qPrintable(data->html()));
+        QVERIFY(data->hasFormat(QStringLiteral("text/rtf")));
+        const QByteArray rtf = data->data(QStringLiteral("text/rtf"));
+        QVERIFY2(rtf.contains(QStringLiteral("{\\*\\bkmkstart %1}%2{\\*\\bkmkend %1}").arg(code, text).toUtf8()),
+                 rtf.constData());
+    }
+
+    // The rich text as a word processor reads it: LibreOffice turns it into a bookmark of
+    // the code's name around the keyword text.
+    void theRichTextIsABookmarkForTheWordProcessor()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice n'est pas installé");
+        vizezod::PaletteCode code;
+        code.code = QStringLiteral("Nom_Client");
+        code.champs = QStringLiteral("NOM");
+        code.tableName = QStringLiteral("clients");
+        QTemporaryDir dir;
+        QFile rtf(dir.filePath(QStringLiteral("code.rtf")));
+        QVERIFY(rtf.open(QIODevice::WriteOnly));
+        rtf.write(vizezod::bookmarkRtf(code));
+        rtf.close();
+        QProcess convert;
+        convert.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profil"))).toString(),
+                                QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("fodt"),
+                                QStringLiteral("--outdir"), dir.path(), rtf.fileName()});
+        QVERIFY(convert.waitForFinished(180000));
+        QFile document(dir.filePath(QStringLiteral("code.fodt")));
+        QVERIFY2(document.open(QIODevice::ReadOnly), qPrintable(QString::fromLocal8Bit(convert.readAllStandardError())));
+        QVERIFY(document.readAll().contains("<text:bookmark-start text:name=\"nom_client\"/>^clients.nom^"
+                                            "<text:bookmark-end text:name=\"nom_client\"/>"));
     }
 
     void aSecondStartShowsTheFirstWindow()
