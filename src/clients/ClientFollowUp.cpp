@@ -71,6 +71,28 @@ int addFollowUpAction(Database &db, int clientNumber)
     return addNumberedRow(db, QStringLiteral("actions"), clientNumber, QStringLiteral("Création d'une action"));
 }
 
+int addClientAction(Database &db, int clientNumber)
+{
+    requireClientsWrite();
+    const QString table = QStringLiteral("actions");
+    store::Transaction tx(db, {QStringLiteral("animation"), QStringLiteral("clients"), QStringLiteral("evenements")});
+    if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM clients.CLIENTS WHERE NUM_CLIENT = ?)"), {clientNumber})
+             .toBool())
+        throw refusal(QStringLiteral("Le client %1 n'existe pas.").arg(clientNumber));
+    // A client without action counts as having -1, so that its first action is 0.
+    const int number = db.scalar(QStringLiteral("SELECT COALESCE(MAX(NUM), -1) + 1 FROM animation.actions "
+                                                "WHERE NUM_CLIENT = ?"),
+                                 {clientNumber})
+                           .toInt();
+    QSqlQuery insert = db.exec(
+        QStringLiteral("INSERT INTO animation.actions (NUM, NUM_CLIENT, DATE, SUIVI_PAR) VALUES (?, ?, ?, ?)"),
+        {number, clientNumber, stored(table, "DATE", QDate::currentDate()), firm::session().currentUser.userName});
+    const int serial = db.insertedId(insert).toInt();
+    db.recordEvent(QStringLiteral("Clients"), QStringLiteral("Création d'une action"), table, QString::number(number));
+    tx.commit();
+    return serial;
+}
+
 void deleteFollowUpContact(Database &db, int serial)
 {
     deleteRow(db, QStringLiteral("contacts"), serial, QStringLiteral("Suppression d'un contact"));

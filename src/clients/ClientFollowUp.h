@@ -21,6 +21,12 @@ namespace clients {
 int addFollowUpContact(store::Database &db, int clientNumber);
 int addFollowUpAction(store::Database &db, int clientNumber);
 
+// "+" of the actions window: a new action of the client numbered one more than the
+// highest NUM among that client's own actions, 0 for its first; read and inserted under
+// the write lock as above. Stamped with today's date and the session's user; returns its
+// NUM_SERIE.
+int addClientAction(store::Database &db, int clientNumber);
+
 // Deletes one contact or action row, by its NUM_SERIE; refused when it is gone.
 void deleteFollowUpContact(store::Database &db, int serial);
 void deleteFollowUpAction(store::Database &db, int serial);

@@ -1,15 +1,17 @@
-// The family, relations, banks and links windows in the main window: their creation over
+// The family, relations, banks, links and actions windows in the main window: their creation over
 // the client file's cursors, entering and leaving their modes, the client window's
 // requests for them, and the toolbar's delete in the banks mode.
 #include "shell/ui/MainFormArdo.h"
 
 #include "clients/DataModuleClients.h"
+#include "clients/ui/ActionsWindow.h"
 #include "clients/ui/BanksWindow.h"
 #include "clients/ui/ClientPage.h"
 #include "clients/ui/FamilyWindow.h"
 #include "clients/ui/LinksWindow.h"
 #include "clients/ui/RelationsWindow.h"
 #include "firm/Session.h"
+#include "shell/ui/ActionsMode.h"
 #include "shell/ui/ArchiveWiring.h"
 
 #include <QAction>
@@ -23,9 +25,11 @@ void TMainFormArdo::addDetailModes(clients::TDataModuleClients &module)
 {
     releaseDetailModes();
     m_detailChildren = {new clients::ui::FamilyWindow(module, m_pages), new clients::ui::RelationsWindow(module, m_pages),
-                        new clients::ui::BanksWindow(module, m_pages), new clients::ui::LinksWindow(module, m_pages)};
+                        new clients::ui::BanksWindow(module, m_pages), new clients::ui::LinksWindow(module, m_pages),
+                        new clients::ui::ActionsWindow(module, m_pages)};
     for (ModeWindow *child : m_detailChildren)
         addChild(child);
+    wireActionsMode(*this);
     connect(m_clientsChild, &TMDIChildClients::detailModeRequested, this, &TMainFormArdo::openDetailMode);
     connect(action(QStringLiteral("ButtonSupprimer")), &QAction::triggered, this, &TMainFormArdo::deleteRecord,
             Qt::UniqueConnection);

@@ -148,7 +148,7 @@ public:
     // Brings the policy window to front on that policy (a message when it is not found).
     void showPolicy(const QString &policyNumber);
 
-    // The family, relations, banks and links windows (nullptr for another mode).
+    // The family, relations, banks, links and actions windows (nullptr for another mode).
     ModeWindow *detailChild(firm::ActiveMode mode) const;
     // The client window's request for one of them: the mode changes and, when asked, the
     // window starts a new row of its own.
@@ -221,7 +221,7 @@ private:
     TMDIChildClients *m_clientsChild = nullptr;
     ModeWindow *m_policiesChild = nullptr;
     ModeWindow *m_activeChild = nullptr;
-    QList<ModeWindow *> m_detailChildren;   // family, relations, banks, links
+    QList<ModeWindow *> m_detailChildren;   // family, relations, banks, links, actions
     QDialog *m_clientSearch = nullptr;      // kept for "Dernière rech."
     QDialog *m_policySearch = nullptr;
     bool m_silentSearch = false;            // a search started by the program: no message
