@@ -30,6 +30,7 @@
 #include "shell/ui/LedgerWiring.h"
 #include "shell/ui/BackupWiring.h"
 #include "shell/ui/ArchiveWiring.h"
+#include "shell/ui/PrintWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
@@ -170,6 +171,7 @@ void TMainFormArdo::connectCommands()
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
     connectTermCommands(*this);
+    connectPrintCommands(*this);
     connectStatementCommands(*this);
     connectLedgerCommands(*this);
     connectBackupCommands(*this);
