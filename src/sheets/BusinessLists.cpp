@@ -178,7 +178,7 @@ Statement statementOf(const ListRequest &r)
         // Unused deposits are added up per account; a deposit without an account belongs
         // to nobody's row.
         s.sql = QStringLiteral("SELECT C.NUM_SERIE, C.NUM_COMPTE, (SELECT MIN(K.NOM) FROM clients.CLIENTS K"
-                               " WHERE K.NUM_COMPTE = C.NUM_COMPTE), C.NUM_POLICE, C.CIE, C.CODE, C.ECHEANCE, C.TOT_DEBIT,"
+                               " WHERE K.NUM_COMPTE = C.NUM_COMPTE), C.NUM_POLICE, UPPER(TRIM(C.CIE)), C.CODE, C.ECHEANCE, C.TOT_DEBIT,"
                                " C.PAYE, C.NET_CLIENT, COALESCE(D.MONTANT, 0), C.SITUATION FROM compta.COMPTA C"
                                " LEFT JOIN (SELECT NUM_COMPTE, SUM(MONTANT) AS MONTANT FROM compta.ACOMPTES WHERE %1 = 'D'"
                                " AND TRIM(COALESCE(NUM_COMPTE, '')) <> '' GROUP BY NUM_COMPTE) D ON D.NUM_COMPTE = C.NUM_COMPTE"
@@ -195,7 +195,7 @@ Statement statementOf(const ListRequest &r)
             s.sql += QStringLiteral(" ORDER BY C.NUM_COMPTE, C.ECHEANCE, C.NUM_SERIE");
         } else {
             addCompanyFilter(s, r, QStringLiteral("C.CIE"));
-            s.sql += QStringLiteral(" ORDER BY C.CIE, C.NUM_POLICE, C.ECHEANCE, C.NUM_SERIE");
+            s.sql += QStringLiteral(" ORDER BY UPPER(TRIM(C.CIE)), C.NUM_POLICE, C.ECHEANCE, C.NUM_SERIE");
         }
         break;
     case ListKind::Paid:
