@@ -110,15 +110,15 @@ DetailList receiptList(store::Database &db, const SheetRequest &r, std::function
     std::vector<Column> columns;
     if (r.clientVersion) {
         columns = {{QStringLiteral("N°"), 0.6, CellFormat::Integer}, {QStringLiteral("N° police"), 1.1},
-                   {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.5}, {QStringLiteral("Mrq/bien"), 1.1},
-                   {QStringLiteral("Risque"), 1.4}, {QStringLiteral("Echéance"), 0.8, CellFormat::Date},
+                   {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.5}, {QStringLiteral("Mrq/bien"), 1.1, CellFormat::Text, true},
+                   {QStringLiteral("Risque"), 1.4, CellFormat::Text, true}, {QStringLiteral("Echéance"), 1.1, CellFormat::Date},
                    {QStringLiteral("Total Cbt"), 0.8, CellFormat::Amount}, {QStringLiteral("Reste dû"), 0.8, CellFormat::Amount},
                    {QStringLiteral("Sit"), 0.35}};
     } else {
         columns = {{QStringLiteral("N°"), 0.6, CellFormat::Integer}, {QStringLiteral("N° police"), 1.1},
                    {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.5}, {QStringLiteral("Conf"), 0.4},
                    {QStringLiteral("Tot Cie"), 0.8, CellFormat::Amount}, {QStringLiteral("Fr qit"), 0.7, CellFormat::Amount},
-                   {QStringLiteral("Pollic"), 0.7, CellFormat::Amount}, {QStringLiteral("Echéance"), 0.8, CellFormat::Date},
+                   {QStringLiteral("Pollic"), 0.7, CellFormat::Amount}, {QStringLiteral("Echéance"), 1.1, CellFormat::Date},
                    {QStringLiteral("Total Cbt"), 0.8, CellFormat::Amount}, {QStringLiteral("Reste dû"), 0.8, CellFormat::Amount},
                    {QStringLiteral("Sit"), 0.35}};
     }
@@ -159,10 +159,10 @@ DetailList historyList(store::Database &db, bool policySheet, std::function<std:
     DetailList d = detail(QStringLiteral("Historique des quittances"),
                           {{QStringLiteral("N° police"), 1.1}, {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.5},
                            {QStringLiteral("Tot Cie"), 0.8, CellFormat::Amount}, {QStringLiteral("Fr qit"), 0.7, CellFormat::Amount},
-                           {QStringLiteral("Pollic"), 0.7, CellFormat::Amount}, {QStringLiteral("Echéance"), 0.8, CellFormat::Date},
+                           {QStringLiteral("Pollic"), 0.7, CellFormat::Amount}, {QStringLiteral("Echéance"), 1.1, CellFormat::Date},
                            {policySheet ? QStringLiteral("Total Cbt") : QStringLiteral("Tot Cbt"), 0.8, CellFormat::Amount},
                            {policySheet ? QStringLiteral("R. à Cie") : QStringLiteral("R à Cie"), 0.8, CellFormat::Amount},
-                           {QStringLiteral("Date"), 0.8, CellFormat::Date}, {QStringLiteral("Bord"), 0.5, CellFormat::Integer}});
+                           {QStringLiteral("Date"), 1.1, CellFormat::Date}, {QStringLiteral("Bord"), 0.5, CellFormat::Integer}});
     d.rows = [&db, key](const Row &master) {
         const auto [field, value] = key(master);
         return query(db,
@@ -177,7 +177,7 @@ DetailList historyList(store::Database &db, bool policySheet, std::function<std:
 DetailList movementList(store::Database &db, std::function<QString(const Row &)> account)
 {
     DetailList d = detail(QStringLiteral("Règlements"),
-                          {{QStringLiteral("N°"), 0.6, CellFormat::Integer}, {QStringLiteral("Date"), 0.8, CellFormat::Date},
+                          {{QStringLiteral("N°"), 0.6, CellFormat::Integer}, {QStringLiteral("Date"), 1.1, CellFormat::Date},
                            {QStringLiteral("Code"), 0.5}, {QStringLiteral("Libellé"), 2.2}, {QStringLiteral("Débit"), 0.8, CellFormat::Amount, false, true},
                            {QStringLiteral("Crédit"), 0.8, CellFormat::Amount, false, true}, {QStringLiteral("Sit."), 0.4},
                            {QStringLiteral("Moy"), 0.4}, {QStringLiteral("Payeur"), 1.3}});
@@ -367,7 +367,7 @@ printing::ReportLayout SheetReport::clientLayout() const
                                    "FRACTION", "DATE_EFFET", "PRIME_TTC_FRA"},
                                   {{QStringLiteral("N° police"), 1.1}, {QStringLiteral("Famille"), 0.7}, {QStringLiteral("Cie"), 0.5},
                                    {QStringLiteral("Mrq/bien"), 1.2}, {QStringLiteral("Risque"), 1.6}, {QStringLiteral("Sit."), 0.5},
-                                   {QStringLiteral("Fr"), 0.3, CellFormat::Integer}, {QStringLiteral("Effet"), 0.8, CellFormat::Date},
+                                   {QStringLiteral("Fr"), 0.3, CellFormat::Integer}, {QStringLiteral("Effet"), 1.1, CellFormat::Date},
                                    {QStringLiteral("Prime"), 0.8, CellFormat::Amount}});
         const QString sql = QStringLiteral("SELECT NUM_POLICE, FAMILLE_PRODUIT, COMPAGNIE, MRQ_BIEN, RISQUE, SITUATION, FRACTION,"
                                            " DATE_EFFET, PRIME_TTC_FRA FROM polices.POLICES WHERE NUM_CLIENT = ?%1"
@@ -389,17 +389,17 @@ printing::ReportLayout SheetReport::clientLayout() const
     if (ticked("ACTIONS"))
         d.push_back(clientRows(db, QStringLiteral("Actions"), QStringLiteral("animation.actions"),
                                {"NUM", "DATE", "MOYEN", "DESCR_ACTION", "CIBLE", "SUIVI_PAR", "A_FAIRE_LE", "FAIT_LE", "SIT"},
-                               {{QStringLiteral("N°"), 0.4, CellFormat::Integer}, {QStringLiteral("Date"), 0.8, CellFormat::Date},
+                               {{QStringLiteral("N°"), 0.4, CellFormat::Integer}, {QStringLiteral("Date"), 1.1, CellFormat::Date},
                                 {QStringLiteral("Moyen"), 0.8}, {QStringLiteral("Descr. action"), 2.2, CellFormat::Text, true},
                                 {QStringLiteral("Cible"), 0.9}, {QStringLiteral("Suivi par"), 0.8},
-                                {QStringLiteral("A faire le"), 0.8, CellFormat::Date}, {QStringLiteral("Fait le"), 0.8, CellFormat::Date},
+                                {QStringLiteral("A faire le"), 1.1, CellFormat::Date}, {QStringLiteral("Fait le"), 1.1, CellFormat::Date},
                                 {QStringLiteral("Sit."), 0.5}},
                                QStringLiteral("NUM, NUM_SERIE")));
     if (ticked("FAMILLE"))
         d.push_back(clientRows(db, QStringLiteral("Famille"), QStringLiteral("famille.FAMILLE"),
                                {"LIEN_PAREN", "NOM_AUTRE", "PRENOM_AUT", "DATE_NAISS", "SEXE_AUTRE", "REGIME_AUT"},
                                {{QStringLiteral("Lien"), 1}, {QStringLiteral("Nom"), 1.5}, {QStringLiteral("Prénom"), 1.2},
-                                {QStringLiteral("Né(e) le"), 0.8, CellFormat::Date}, {QStringLiteral("Sexe"), 0.4},
+                                {QStringLiteral("Né(e) le"), 1.1, CellFormat::Date}, {QStringLiteral("Sexe"), 0.4},
                                 {QStringLiteral("Rég"), 0.4}},
                                QStringLiteral("NUM, NUM_SERIE")));
     if (ticked("RELATIONS"))
@@ -411,7 +411,7 @@ printing::ReportLayout SheetReport::clientLayout() const
     if (ticked("PERMIS"))
         d.push_back(clientRows(db, QStringLiteral("Permis"), QStringLiteral("clients.PERMIS"),
                                {"DATE_PERMIS", "NUM_PERMIS", "CAT_PERMIS", "PREFECTURE"},
-                               {{QStringLiteral("Date"), 0.8, CellFormat::Date}, {QStringLiteral("Numéro"), 1.2},
+                               {{QStringLiteral("Date"), 1.1, CellFormat::Date}, {QStringLiteral("Numéro"), 1.2},
                                 {QStringLiteral("Cat."), 0.5}, {QStringLiteral("Préfecture"), 1.5}}));
     if (ticked("CONTACTS"))
         d.push_back(clientRows(db, QStringLiteral("Moyens de contact"), QStringLiteral("clients.CONTACT"),
@@ -546,8 +546,8 @@ printing::ReportLayout SheetReport::policyLayout() const
         d.push_back(policyRows(QStringLiteral("Avenants"),
                                QStringLiteral("SELECT NUM_MVT, DATE_EFFET, CODE_SITUATION, LIB_SITUATION, CODE_MVT, LIBELLE,"
                                               " RISQUE FROM polices.AVENANTS WHERE NUM_POLICE = ? ORDER BY NUM_MVT, NUM_SERIE"),
-                               {{QStringLiteral("N°"), 0.4, CellFormat::Integer}, {QStringLiteral("Date d'effet"), 0.8, CellFormat::Date},
-                                {QStringLiteral("Code sit."), 0.6}, {QStringLiteral("Libellé sit."), 1.2},
+                               {{QStringLiteral("N°"), 0.4, CellFormat::Integer}, {QStringLiteral("Date d'effet"), 1.1, CellFormat::Date},
+                                {QStringLiteral("Code sit."), 0.6}, {QStringLiteral("Libellé sit."), 1.2, CellFormat::Text, true},
                                 {QStringLiteral("Code mvt"), 0.6}, {QStringLiteral("Commentaires"), 2, CellFormat::Text, true},
                                 {QStringLiteral("Risque"), 1.4}}));
     return l;
