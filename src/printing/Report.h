@@ -96,6 +96,7 @@ struct KeyValueBlock {
     QList<std::pair<QString, QString>> entries;
     int columns = 2;
     bool optional = false;
+    double labelShare = 0.38;   // the part of each column its labels take
 
     bool isEmpty() const;
 };

@@ -302,7 +302,7 @@ private:
         for (int i = 0; i < b.entries.size(); i += cols) {
             double rowH = m_fmBody.height();
             for (int j = i; j < std::min<int>(i + cols, b.entries.size()); ++j)
-                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * 0.62 - m_pad));
+                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * (1 - b.labelShare) - m_pad));
             h += rowH + 0.5 * m_mm;
         }
         return h + 2 * m_mm;
@@ -336,17 +336,17 @@ private:
         for (int i = 0; i < b.entries.size(); i += cols) {
             double rowH = m_fmBody.height();
             for (int j = i; j < std::min<int>(i + cols, b.entries.size()); ++j)
-                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * 0.62 - m_pad));
+                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * (1 - b.labelShare) - m_pad));
             if (m_painter) {
                 for (int j = i; j < std::min<int>(i + cols, b.entries.size()); ++j) {
                     const double x = (j - i) * cellW;
                     const auto &[label, value] = b.entries.at(j);
                     m_painter->setFont(m_bold);
-                    m_painter->drawText(QRectF(x, m_y, cellW * 0.38 - m_pad, rowH), Qt::AlignLeft | Qt::AlignTop,
+                    m_painter->drawText(QRectF(x, m_y, cellW * b.labelShare - m_pad, rowH), Qt::AlignLeft | Qt::AlignTop,
                                         m_fmBold.elidedText(label + QStringLiteral(" :"), Qt::ElideRight,
-                                                            cellW * 0.38 - m_pad));
+                                                            cellW * b.labelShare - m_pad));
                     m_painter->setFont(m_body);
-                    m_painter->drawText(QRectF(x + cellW * 0.38, m_y, cellW * 0.62 - m_pad, rowH),
+                    m_painter->drawText(QRectF(x + cellW * b.labelShare, m_y, cellW * (1 - b.labelShare) - m_pad, rowH),
                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
                 }
             }

@@ -110,13 +110,13 @@ DetailList receiptList(store::Database &db, const SheetRequest &r, std::function
     std::vector<Column> columns;
     if (r.clientVersion) {
         columns = {{QStringLiteral("N°"), 0.6, CellFormat::Integer}, {QStringLiteral("N° police"), 1.1},
-                   {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.5}, {QStringLiteral("Mrq/bien"), 1.1, CellFormat::Text, true},
+                   {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.65}, {QStringLiteral("Mrq/bien"), 1.1, CellFormat::Text, true},
                    {QStringLiteral("Risque"), 1.4, CellFormat::Text, true}, {QStringLiteral("Echéance"), 1.1, CellFormat::Date},
                    {QStringLiteral("Total Cbt"), 0.8, CellFormat::Amount}, {QStringLiteral("Reste dû"), 0.8, CellFormat::Amount},
                    {QStringLiteral("Sit"), 0.35}};
     } else {
         columns = {{QStringLiteral("N°"), 0.6, CellFormat::Integer}, {QStringLiteral("N° police"), 1.1},
-                   {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.5}, {QStringLiteral("Conf"), 0.4},
+                   {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.65}, {QStringLiteral("Conf"), 0.4},
                    {QStringLiteral("Tot Cie"), 0.8, CellFormat::Amount}, {QStringLiteral("Fr qit"), 0.7, CellFormat::Amount},
                    {QStringLiteral("Pollic"), 0.7, CellFormat::Amount}, {QStringLiteral("Echéance"), 1.1, CellFormat::Date},
                    {QStringLiteral("Total Cbt"), 0.8, CellFormat::Amount}, {QStringLiteral("Reste dû"), 0.8, CellFormat::Amount},
@@ -157,7 +157,7 @@ DetailList receiptList(store::Database &db, const SheetRequest &r, std::function
 DetailList historyList(store::Database &db, bool policySheet, std::function<std::pair<QString, QVariant>(const Row &)> key)
 {
     DetailList d = detail(QStringLiteral("Historique des quittances"),
-                          {{QStringLiteral("N° police"), 1.1}, {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.5},
+                          {{QStringLiteral("N° police"), 1.1}, {QStringLiteral("Code"), 0.5}, {QStringLiteral("Cie"), 0.65},
                            {QStringLiteral("Tot Cie"), 0.8, CellFormat::Amount}, {QStringLiteral("Fr qit"), 0.7, CellFormat::Amount},
                            {QStringLiteral("Pollic"), 0.7, CellFormat::Amount}, {QStringLiteral("Echéance"), 1.1, CellFormat::Date},
                            {policySheet ? QStringLiteral("Total Cbt") : QStringLiteral("Tot Cbt"), 0.8, CellFormat::Amount},
@@ -333,7 +333,8 @@ printing::ReportLayout SheetReport::clientLayout() const
             q.finish();
             KeyValueBlock plus;
             plus.heading = QStringLiteral("Ecran +");
-            plus.columns = 3;
+            plus.columns = 2;
+            plus.labelShare = 0.5;
             plus.entries = {{QStringLiteral("N° action"), f.text("NUM_ORIGINE") == QLatin1String("0") ? QString() : f.text("NUM_ORIGINE")},
                             {QStringLiteral("Libellé action"), f.text("LIBELLE_ACTION")},
                             {QStringLiteral("Parrainage fait par client"), byClient},
@@ -365,8 +366,9 @@ printing::ReportLayout SheetReport::clientLayout() const
         DetailList p = clientRows(db, QStringLiteral("Polices"), QStringLiteral("polices.POLICES") + QStringLiteral(" P"),
                                   {"NUM_POLICE", "FAMILLE_PRODUIT", "COMPAGNIE", "MRQ_BIEN", "RISQUE", "SITUATION",
                                    "FRACTION", "DATE_EFFET", "PRIME_TTC_FRA"},
-                                  {{QStringLiteral("N° police"), 1.1}, {QStringLiteral("Famille"), 0.7}, {QStringLiteral("Cie"), 0.5},
-                                   {QStringLiteral("Mrq/bien"), 1.2}, {QStringLiteral("Risque"), 1.6}, {QStringLiteral("Sit."), 0.5},
+                                  {{QStringLiteral("N° police"), 1.1}, {QStringLiteral("Famille"), 0.7}, {QStringLiteral("Cie"), 0.65},
+                                   {QStringLiteral("Mrq/bien"), 1.2, CellFormat::Text, true},
+                                   {QStringLiteral("Risque"), 1.6, CellFormat::Text, true}, {QStringLiteral("Sit."), 0.5},
                                    {QStringLiteral("Fr"), 0.3, CellFormat::Integer}, {QStringLiteral("Effet"), 1.1, CellFormat::Date},
                                    {QStringLiteral("Prime"), 0.8, CellFormat::Amount}});
         const QString sql = QStringLiteral("SELECT NUM_POLICE, FAMILLE_PRODUIT, COMPAGNIE, MRQ_BIEN, RISQUE, SITUATION, FRACTION,"
@@ -461,6 +463,7 @@ printing::ReportLayout SheetReport::policyLayout() const
             KeyValueBlock b;
             b.heading = QStringLiteral("Paramètres");
             b.columns = 3;
+            b.labelShare = 0.5;
             const QString bonusDate = f.text("BONUS_MOIS").isEmpty() && f.text("BONUS_ANNEE").isEmpty()
                                           ? QString()
                                           : f.text("BONUS_MOIS") + QLatin1Char('/') + f.text("BONUS_ANNEE");
@@ -484,6 +487,7 @@ printing::ReportLayout SheetReport::policyLayout() const
             KeyValueBlock b;
             b.heading = QStringLiteral("Primes");
             b.columns = 3;
+            b.labelShare = 0.5;
             b.entries = {{QStringLiteral("Prime nette an."), f.amount("PRIME_NETTE_AN")},
                          {QStringLiteral("Prime TTC an."), f.amount("PRIME_TTC_AN")},
                          {QStringLiteral("Frais dossier"), f.amount("FRAIS_DOSSIER")},

@@ -9,6 +9,7 @@
 #include "sheets/BusinessLists.h"
 #include "sheets/ui/ImpressionDlg.h"
 #include "support/AdminRun.h"
+#include "support/Screenshots.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
 
@@ -364,6 +365,8 @@ void TestBusinessLists::companiesAndIntroducersOffered()
     for (int i = 0; i < retro.introducers()->count(); ++i)
         offered << retro.introducers()->itemText(i);
     QCOMPARE(offered, (QStringList{"Tous", "(JEAN) Jean Bon", "(PAUL) Paul Ho"}));
+    support::saveScreenshot(&unpaid, QStringLiteral("unpaid-receipts"));
+    support::saveScreenshot(&retro, QStringLiteral("introducer-commissions"));
     QVERIFY(!retro.companies());
 
     ui::TImpressionDlg without(m_firm->db(), ListKind::PoliciesWithoutReceipt);
@@ -374,6 +377,7 @@ void TestBusinessLists::companiesAndIntroducersOffered()
 
     ui::TImpressionDlg unpaidPositive(m_firm->db(), ListKind::UnpaidPositive);
     QCOMPARE(unpaidPositive.accountEdit()->maxLength(), 8);
+    support::saveScreenshot(&without, QStringLiteral("policies-without-receipt"));
     QVERIFY(!unpaidPositive.companies());
 }
 

@@ -12,6 +12,7 @@
 #include "sheets/ui/ImprTablesDlg.h"
 #include "store/Table.h"
 #include "support/AdminRun.h"
+#include "support/Screenshots.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
 
@@ -171,13 +172,14 @@ void TestSheets::tickedSectionsOnly()
     } else {
         r.sections = QSet<QString>(ticked.begin(), ticked.end());
     }
-    const QStringList lines = sheetLines(r);
+    int pages = 0;
+    const QStringList lines = sheetLines(r, 0, &pages);
     QVERIFY(lines.first().startsWith(QStringLiteral("Fiche Client 5 DUBOIS Anne")));
     QCOMPARE(lines.count(QStringLiteral("Fiche Client")), 1);   // the title
     QVERIFY(lines.filter(QStringLiteral("N° de client : 5")).size() == 1);   // the block, always
     for (const QString &title : clientTitles)
         QVERIFY2(lines.contains(title) == present.contains(title), qPrintable(title + "\n" + lines.join('\n')));
-    QVERIFY(lines.last().endsWith(QStringLiteral("Page 1/1")));
+    QVERIFY(lines.last().endsWith(QStringLiteral("Page %1/%1").arg(pages)));
     QVERIFY(lines.last().startsWith(QStringLiteral("Imprimé par")));
 }
 
@@ -299,6 +301,7 @@ void TestSheets::dialogDefaultsAndScope()
     ui::TImprTablesClientDlg dlg(m_firm->db(), [&shown] { return shown; });
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Tables du client à imprimer"));
     QCOMPARE(dlg.titleLabel()->text(), QStringLiteral("Fiche Client"));
+    support::saveScreenshot(&dlg, QStringLiteral("client-tables"));
     QSet<QString> ticked;
     for (const SheetSection &s : sheetSections(SheetKind::Client))
         if (dlg.sectionBox(QString::fromLatin1(s.field))->isChecked())
@@ -328,6 +331,7 @@ void TestSheets::dialogDefaultsAndScope()
     sql(m_firm->db(), QStringLiteral("UPDATE polices.POLICES SET SELECTION = 0"));
     policyDlg.selectedScope()->setChecked(true);
     QCOMPARE(policyDlg.messageLabel()->text(), QStringLiteral("Aucune police sélectionnée !"));
+    support::saveScreenshot(&policyDlg, QStringLiteral("policy-tables-none-marked"));
 }
 
 void TestSheets::printingLeavesTheCursorAsItWas()
