@@ -1,5 +1,6 @@
 #include "sheets/BusinessLists.h"
 
+#include "firm/Session.h"
 #include "printing/ReportRegistry.h"
 #include "store/Database.h"
 #include "store/Money.h"
@@ -329,6 +330,24 @@ BusinessListReport::BusinessListReport(store::Database &db, ListRequest request)
 {
     if (const QString e = requestError(m_request); !e.isEmpty())
         throw store::refusal(e);
+    // The lists read the books, the policies or the clients: the user's rights on them
+    // are checked here, whoever asks.
+    const firm::CurrentUser &user = firm::session().currentUser;
+    switch (m_request.kind) {
+    case ListKind::NewBusiness:
+    case ListKind::Terminated:
+        if (user.policies == firm::AccessLevel::None)
+            throw store::refusal(QStringLiteral("Accès aux polices interdit."));
+        break;
+    case ListKind::FileNumbers:
+        if (user.clients == firm::AccessLevel::None)
+            throw store::refusal(QStringLiteral("Accès aux clients interdit."));
+        break;
+    default:
+        if (!user.canReadAccounting())
+            throw store::refusal(QStringLiteral("Accès à la comptabilité interdit."));
+        break;
+    }
     parameters().set(QStringLiteral("firm"), printing::firmName(db));
     if (hasPeriod(m_request.kind))
         parameters().setPeriod(m_request.from, m_request.to);

@@ -1,6 +1,7 @@
 #include "sheets/SheetReports.h"
 
 #include "firm/Configuration.h"
+#include "firm/Session.h"
 #include "printing/ReportRegistry.h"
 #include "receipts/Accounts.h"
 #include "store/Database.h"
@@ -261,6 +262,15 @@ QString sheetTitle(const SheetRequest &request)
 
 SheetReport::SheetReport(store::Database &db, SheetRequest request) : m_db(db), m_request(std::move(request))
 {
+    // The sheet reads the client (or policy) file and, for its receipts and movements,
+    // the books: the user's rights on them are checked here, whoever asks.
+    const firm::CurrentUser &user = firm::session().currentUser;
+    if ((m_request.kind == SheetKind::Client ? user.clients : user.policies) == firm::AccessLevel::None)
+        throw store::refusal(m_request.kind == SheetKind::Client ? QStringLiteral("Accès aux clients interdit.")
+                                                                 : QStringLiteral("Accès aux polices interdit."));
+    for (const char *books : {"QUITTANCES", "HISTO_QIT", "REGLEMENTS"})
+        if (m_request.sections.contains(QString::fromLatin1(books)) && !user.canReadAccounting())
+            throw store::refusal(QStringLiteral("Accès à la comptabilité interdit."));
     parameters().set(QStringLiteral("firm"), printing::firmName(db));
     const QDateTime now = QDateTime::currentDateTime();
     parameters().set(QStringLiteral("printedBy"),

@@ -145,6 +145,8 @@ private Q_SLOTS:
     void companiesAndIntroducersOffered();
     void requestsRefused_data();
     void requestsRefused();
+    void listsFollowTheUsersRights_data();
+    void listsFollowTheUsersRights();
     void dialogNeedsATickedCompany();
     void dialogSaysWhenNothingToPrint();
     void adminReportWritesCsvAndPdf();
@@ -410,6 +412,36 @@ void TestBusinessLists::requestsRefused()
     if (noCompany)
         r.companies = QStringList();
     QTEST(requestError(r), "message");
+}
+
+void TestBusinessLists::listsFollowTheUsersRights_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("withoutBooks");
+    QTest::addColumn<QString>("withoutPolicies");
+    QTest::newRow("paid receipts") << int(ListKind::Paid) << "Accès à la comptabilité interdit." << "(accepté)";
+    QTest::newRow("accounts") << int(ListKind::Accounts) << "Accès à la comptabilité interdit." << "(accepté)";
+    QTest::newRow("new business") << int(ListKind::NewBusiness) << "(accepté)" << "Accès aux polices interdit.";
+}
+
+void TestBusinessLists::listsFollowTheUsersRights()
+{
+    QFETCH(int, kind);
+    const firm::CurrentUser saved = firm::session().currentUser;
+    ListRequest r;
+    r.kind = ListKind(kind);
+    r.from = r.to = QDate(2024, 6, 1);
+    for (const bool books : {false, true}) {
+        firm::CurrentUser user = TestFirm::everyRight();
+        (books ? user.policies : user.accounting) = firm::AccessLevel::None;
+        firm::session().currentUser = user;
+        const QString result = support::refusalOf([&] { BusinessListReport report(m_firm->db(), r); });
+        firm::session().currentUser = saved;
+        if (books)
+            QTEST(result, "withoutPolicies");
+        else
+            QTEST(result, "withoutBooks");
+    }
 }
 
 void TestBusinessLists::dialogNeedsATickedCompany()

@@ -6,6 +6,7 @@
 // the cursors as they were.
 
 #include "firm/Configuration.h"
+#include "firm/Session.h"
 #include "printing/PdfText.h"
 #include "printing/ReportRenderer.h"
 #include "sheets/SheetReports.h"
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void versions();
     void markedClientsEachOnTheirOwnPages();
     void policySheet();
+    void sheetsFollowTheUsersRights();
     void dialogDefaultsAndScope();
     void printingLeavesTheCursorAsItWas();
     void adminReportPrintsASheet();
@@ -293,6 +295,28 @@ void TestSheets::policySheet()
     QVERIFY(few.contains(QStringLiteral("Primes")));
     for (const char *title : {"Paramètres", "Ecran +", "Prélèvements", "Quittances", "Garanties", "Avenants"})
         QVERIFY2(!few.contains(QString::fromUtf8(title)), title);
+}
+
+void TestSheets::sheetsFollowTheUsersRights()
+{
+    const firm::CurrentUser saved = firm::session().currentUser;
+    firm::CurrentUser user = TestFirm::everyRight();
+    user.accounting = firm::AccessLevel::None;
+    firm::session().currentUser = user;
+    SheetRequest r;
+    r.current = QStringLiteral("5");
+    r.sections = {QStringLiteral("FAMILLE")};
+    const QString family = support::refusalOf([&] { SheetReport report(m_firm->db(), r); });
+    r.sections.insert(QStringLiteral("QUITTANCES"));
+    const QString receipts = support::refusalOf([&] { SheetReport report(m_firm->db(), r); });
+    user.clients = firm::AccessLevel::None;
+    firm::session().currentUser = user;
+    r.sections = {QStringLiteral("FAMILLE")};
+    const QString noClients = support::refusalOf([&] { SheetReport report(m_firm->db(), r); });
+    firm::session().currentUser = saved;
+    QCOMPARE(family, QStringLiteral("(accepté)"));
+    QCOMPARE(receipts, QStringLiteral("Accès à la comptabilité interdit."));
+    QCOMPARE(noClients, QStringLiteral("Accès aux clients interdit."));
 }
 
 void TestSheets::dialogDefaultsAndScope()
