@@ -96,6 +96,7 @@ struct KeyValueBlock {
     QList<std::pair<QString, QString>> entries;
     int columns = 2;
     bool optional = false;
+    double labelShare = 0.38;   // the part of each column its labels take
 
     bool isEmpty() const;
 };
@@ -113,6 +114,37 @@ struct GroupLevel {
     std::function<QString(const Row &, int count)> footer;
     bool startsNewPage = false;       // each group begins on a fresh page
     bool numbersPagesOfGroup = false; // with startsNewPage: "Page n/N" counts the group's pages
+};
+
+// A list printed under each master record (a section of a client's file): its title,
+// its own columns with their heads, its rows read for that record, and optionally a
+// total line with its summed columns. Its title and column heads print even when the
+// record has no rows, so that the reader sees the section was asked for.
+struct DetailList {
+    QString title;
+    std::vector<Column> columns;
+    std::vector<int> summedColumns;                  // Amount or Integer columns added up
+    // The total line's label from the number of rows; empty function: no total line.
+    std::function<QString(int count)> total;
+    // The rows of the master record, ordered as they print; read once per pass.
+    std::function<std::unique_ptr<RowSource>(const Row &master)> rows;
+};
+
+// Master records with their sections: each row of the report's source is one record,
+// printed as its blocks and then its detail lists, in order. The report's own columns,
+// groups and grand total are then not used.
+struct MasterSections {
+    static constexpr int MaxDetailLists = 11;
+
+    std::function<std::vector<KeyValueBlock>(const Row &)> blocks;
+    std::vector<DetailList> details;                 // at most MaxDetailLists
+    bool startsNewPage = false;                      // each record after the first on a new page
+    bool closingRule = true;                         // a rule under each record
+    // The page header's left text on the pages a record begins or runs on (empty
+    // function: the layout's headerLeft).
+    std::function<QString(const Row &)> pageHeader;
+
+    bool isActive() const { return bool(blocks) || !details.empty(); }
 };
 
 // The named values a report prints in its headers: "{firm}" (the firm's name, NOM of
@@ -156,6 +188,13 @@ struct ReportLayout {
     // The grand total's label from the number of detail rows; empty: no grand total.
     std::function<QString(int count)> grandTotal;
     QString emptyText = QStringLiteral("Aucune donnée à imprimer sur cette période");
+    // Master records with sections in place of detail rows (see MasterSections).
+    MasterSections master;
+    // The page footer's left text (parameters expanded); empty: "Imprimé le" and the date.
+    QString footerLeft;
+    // The title's type: its size in points (0: the body's size plus six) and slant.
+    double titlePointSize = 0;
+    bool titleItalic = false;
 };
 
 // A report: its layout, its parameters and its rows. Subclasses are one small class per

@@ -6,6 +6,8 @@
 #include "ledger/LedgerStatements.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
+#include "sheets/BusinessLists.h"
+#include "sheets/SheetReports.h"
 #include "statements/StatementReports.h"
 #include "terms/TermReports.h"
 
@@ -21,6 +23,8 @@ const ReportRegistry &reportRegistry()
         policies::registerNoReceiptReport(r);
         terms::registerTermReports(r);
         statements::registerStatementReports(r);
+        sheets::registerBusinessLists(r);
+        sheets::registerSheetReports(r);
         return r;
     }();
     return registry;

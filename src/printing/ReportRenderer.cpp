@@ -39,6 +39,13 @@ QFont bolded(QFont f)
     return f;
 }
 
+QFont titleFont(const ReportLayout &layout)
+{
+    QFont f = bolded(baseFont(layout.titlePointSize > 0 ? layout.titlePointSize : layout.fontPointSize + 6));
+    f.setItalic(layout.titleItalic);
+    return f;
+}
+
 bool isNumeric(CellFormat f) { return f == CellFormat::Integer || f == CellFormat::Amount; }
 
 Qt::Alignment alignmentOf(const Column &c)
@@ -63,7 +70,7 @@ public:
          const PageCounts *known)
         : m_layout(layout), m_params(params), m_device(device), m_painter(painter), m_known(known),
           m_body(baseFont(layout.fontPointSize)), m_bold(bolded(m_body)), m_small(baseFont(layout.fontPointSize - 1.5)),
-          m_title(bolded(baseFont(layout.fontPointSize + 6))), m_heading(bolded(baseFont(layout.fontPointSize + 1))),
+          m_title(titleFont(layout)), m_heading(bolded(baseFont(layout.fontPointSize + 1))),
           m_fmBody(m_body, &device), m_fmBold(m_bold, &device), m_fmSmall(m_small, &device),
           m_fmTitle(m_title, &device), m_fmHeading(m_heading, &device)
     {
@@ -73,27 +80,10 @@ public:
         m_pad = 0.8 * m_mm;
         m_line = m_fmBody.height() + 2 * 0.35 * m_mm;
 
-        double shares = 0;
-        for (const Column &c : m_layout.columns)
-            shares += std::max(0.0, c.width);
-        double x = 0;
-        for (const Column &c : m_layout.columns) {
-            const double w = shares > 0 ? m_width * std::max(0.0, c.width) / shares : 0;
-            m_colX.push_back(x);
-            m_colW.push_back(w);
-            x += w;
-        }
-        m_isSummed.assign(m_layout.columns.size(), false);
-        for (int c : m_layout.summedColumns)
-            if (c >= 0 && c < int(m_layout.columns.size()))
-                m_isSummed[c] = true;
-        // Captions too long for their column go on two lines or more.
-        double captionH = m_fmBold.height();
-        for (std::size_t c = 0; c < m_layout.columns.size(); ++c)
-            captionH = std::max(captionH, m_fmBold.boundingRect(QRectF(0, 0, std::max(1.0, m_colW[c] - 2 * m_pad), 1e9),
-                                                                Qt::TextWordWrap, m_layout.columns[c].caption)
-                                              .height());
-        m_columnHeadersH = m_layout.columns.empty() ? 0 : captionH + 2 * m_pad;
+        m_mainGrid = makeGrid(m_layout.columns, m_layout.summedColumns);
+        m_grid = &m_mainGrid;
+        for (const DetailList &d : m_layout.master.details)
+            m_detailGrids.push_back(makeGrid(d.columns, d.summedColumns));
         m_levels.resize(m_layout.groups.size());
         for (Level &l : m_levels)
             l.sums.assign(m_layout.columns.size(), store::Money());
@@ -109,10 +99,18 @@ public:
 
         source.open();
         Row row;
-        while (source.next(row))
-            addRow(row);
+        const bool masters = m_layout.master.isActive();
+        while (source.next(row)) {
+            if (masters)
+                addMaster(row);
+            else
+                addRow(row);
+        }
 
-        if (m_rows == 0) {
+        if (masters) {
+            if (m_rows == 0)
+                drawEmptyText();
+        } else if (m_rows == 0) {
             drawEmptyText();
         } else {
             closeLevels(0);
@@ -128,6 +126,42 @@ public:
     const PageCounts &counts() const { return m_counts; }
 
 private:
+    // The columns of one list: the report's own, or a detail list's.
+    struct Grid {
+        std::vector<Column> columns;
+        std::vector<double> colX, colW;
+        std::vector<bool> isSummed;
+        double headersH = 0;
+    };
+
+    Grid makeGrid(const std::vector<Column> &columns, const std::vector<int> &summed) const
+    {
+        Grid g;
+        g.columns = columns;
+        double shares = 0;
+        for (const Column &c : columns)
+            shares += std::max(0.0, c.width);
+        double x = 0;
+        for (const Column &c : columns) {
+            const double w = shares > 0 ? m_width * std::max(0.0, c.width) / shares : 0;
+            g.colX.push_back(x);
+            g.colW.push_back(w);
+            x += w;
+        }
+        g.isSummed.assign(columns.size(), false);
+        for (int c : summed)
+            if (c >= 0 && c < int(columns.size()))
+                g.isSummed[c] = true;
+        // Captions too long for their column go on two lines or more.
+        double captionH = m_fmBold.height();
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            captionH = std::max(captionH, m_fmBold.boundingRect(QRectF(0, 0, std::max(1.0, g.colW[c] - 2 * m_pad), 1e9),
+                                                                Qt::TextWordWrap, columns[c].caption)
+                                              .height());
+        g.headersH = columns.empty() ? 0 : captionH + 2 * m_pad;
+        return g;
+    }
+
     struct Level {
         QString key;
         Row first;
@@ -148,13 +182,23 @@ private:
         m_y = m_headerBottom;
         m_pageHasBody = false;
         m_columnHeadersDue = true;
+        m_pageHeader = m_masterHeader;
+        // A page of master records names the record it begins with, known only once the
+        // page is filled: its header is painted when the page is finished.
+        if (!m_layout.master.isActive())
+            drawPageHeader();
+    }
+
+    void drawPageHeader()
+    {
         if (!m_painter)
             return;
         m_painter->setFont(m_small);
         m_painter->setPen(Qt::black);
         const QRectF band(0, 0, m_width, m_fmSmall.height());
         const QString center = m_layout.headerCenter.isEmpty() ? m_layout.title : m_layout.headerCenter;
-        m_painter->drawText(band, Qt::AlignLeft | Qt::AlignVCenter, m_params.expand(m_layout.headerLeft));
+        m_painter->drawText(band, Qt::AlignLeft | Qt::AlignVCenter,
+                            m_pageHeader.isEmpty() ? m_params.expand(m_layout.headerLeft) : m_pageHeader);
         m_painter->drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, m_params.expand(center));
         m_painter->drawText(band, Qt::AlignRight | Qt::AlignVCenter, m_params.expand(m_layout.headerRight));
         const double ruleY = m_fmSmall.height() + 0.8 * m_mm;
@@ -166,12 +210,16 @@ private:
     {
         if (!m_painter)
             return;
+        if (m_layout.master.isActive())
+            drawPageHeader();
         const QRectF band(0, m_height - m_fmSmall.height(), m_width, m_fmSmall.height());
         m_painter->setPen(QPen(Qt::black, 0.2 * m_mm));
         m_painter->drawLine(QPointF(0, band.top() - 0.8 * m_mm), QPointF(m_width, band.top() - 0.8 * m_mm));
         m_painter->setFont(m_small);
         m_painter->drawText(band, Qt::AlignLeft | Qt::AlignVCenter,
-                            QStringLiteral("Imprimé le %1").arg(m_printedOn.toString(QStringLiteral("dd/MM/yyyy"))));
+                            m_layout.footerLeft.isEmpty()
+                                ? QStringLiteral("Imprimé le %1").arg(m_printedOn.toString(QStringLiteral("dd/MM/yyyy")))
+                                : m_params.expand(m_layout.footerLeft));
         m_painter->drawText(band, Qt::AlignRight | Qt::AlignVCenter, pageNumberText());
     }
 
@@ -254,7 +302,7 @@ private:
         for (int i = 0; i < b.entries.size(); i += cols) {
             double rowH = m_fmBody.height();
             for (int j = i; j < std::min<int>(i + cols, b.entries.size()); ++j)
-                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * 0.62 - m_pad));
+                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * (1 - b.labelShare) - m_pad));
             h += rowH + 0.5 * m_mm;
         }
         return h + 2 * m_mm;
@@ -288,17 +336,17 @@ private:
         for (int i = 0; i < b.entries.size(); i += cols) {
             double rowH = m_fmBody.height();
             for (int j = i; j < std::min<int>(i + cols, b.entries.size()); ++j)
-                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * 0.62 - m_pad));
+                rowH = std::max(rowH, valueHeight(b.entries.at(j).second, cellW * (1 - b.labelShare) - m_pad));
             if (m_painter) {
                 for (int j = i; j < std::min<int>(i + cols, b.entries.size()); ++j) {
                     const double x = (j - i) * cellW;
                     const auto &[label, value] = b.entries.at(j);
                     m_painter->setFont(m_bold);
-                    m_painter->drawText(QRectF(x, m_y, cellW * 0.38 - m_pad, rowH), Qt::AlignLeft | Qt::AlignTop,
+                    m_painter->drawText(QRectF(x, m_y, cellW * b.labelShare - m_pad, rowH), Qt::AlignLeft | Qt::AlignTop,
                                         m_fmBold.elidedText(label + QStringLiteral(" :"), Qt::ElideRight,
-                                                            cellW * 0.38 - m_pad));
+                                                            cellW * b.labelShare - m_pad));
                     m_painter->setFont(m_body);
-                    m_painter->drawText(QRectF(x + cellW * 0.38, m_y, cellW * 0.62 - m_pad, rowH),
+                    m_painter->drawText(QRectF(x + cellW * b.labelShare, m_y, cellW * (1 - b.labelShare) - m_pad, rowH),
                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
                 }
             }
@@ -309,11 +357,11 @@ private:
 
     // --- column headers and rows -----------------------------------------------------------
 
-    double columnHeadersHeight() const { return m_columnHeadersH; }
+    double columnHeadersHeight() const { return m_grid->headersH; }
 
     void drawColumnHeadersIfDue()
     {
-        if (!m_columnHeadersDue || m_layout.columns.empty())
+        if (!m_columnHeadersDue || m_grid->columns.empty())
             return;
         m_columnHeadersDue = false;
         const double h = columnHeadersHeight();
@@ -321,9 +369,9 @@ private:
             m_painter->fillRect(QRectF(0, m_y, m_width, h), QColor(0xE4, 0xE4, 0xE4));
             m_painter->setFont(m_bold);
             m_painter->setPen(Qt::black);
-            for (std::size_t c = 0; c < m_layout.columns.size(); ++c) {
-                const Column &col = m_layout.columns[c];
-                const QRectF r(m_colX[c] + m_pad, m_y, m_colW[c] - 2 * m_pad, h);
+            for (std::size_t c = 0; c < m_grid->columns.size(); ++c) {
+                const Column &col = m_grid->columns[c];
+                const QRectF r(m_grid->colX[c] + m_pad, m_y, m_grid->colW[c] - 2 * m_pad, h);
                 m_painter->drawText(r, alignmentOf(col) | Qt::AlignVCenter | Qt::TextWordWrap, col.caption);
             }
             m_painter->setPen(QPen(Qt::black, 0.2 * m_mm));
@@ -336,11 +384,11 @@ private:
     double rowHeight(const QStringList &cells) const
     {
         double h = m_fmBody.height();
-        for (std::size_t c = 0; c < m_layout.columns.size(); ++c) {
-            if (!m_layout.columns[c].wrap)
+        for (std::size_t c = 0; c < m_grid->columns.size(); ++c) {
+            if (!m_grid->columns[c].wrap)
                 continue;
             const QString &t = cells.at(int(c));
-            const double w = m_colW[c] - 2 * m_pad;
+            const double w = m_grid->colW[c] - 2 * m_pad;
             if (m_fmBody.horizontalAdvance(t) <= w && !t.contains(QLatin1Char('\n')))
                 continue;
             h = std::max(h, m_fmBody.boundingRect(QRectF(0, 0, w, 1e9), Qt::TextWordWrap, t).height());
@@ -351,22 +399,22 @@ private:
     void drawDetail(const Row &row)
     {
         QStringList cells;
-        cells.reserve(int(m_layout.columns.size()));
-        for (std::size_t c = 0; c < m_layout.columns.size(); ++c)
-            cells << formatCell(c < std::size_t(row.size()) ? row.at(int(c)) : QVariant(), m_layout.columns[c]);
+        cells.reserve(int(m_grid->columns.size()));
+        for (std::size_t c = 0; c < m_grid->columns.size(); ++c)
+            cells << formatCell(c < std::size_t(row.size()) ? row.at(int(c)) : QVariant(), m_grid->columns[c]);
         const double h = rowHeight(cells);
         ensureRoom(h + (m_columnHeadersDue ? columnHeadersHeight() : 0));
         drawColumnHeadersIfDue();
         if (m_painter) {
             m_painter->setFont(m_body);
             const double top = m_y + (m_line - m_fmBody.height()) / 2;
-            for (std::size_t c = 0; c < m_layout.columns.size(); ++c) {
-                const Column &col = m_layout.columns[c];
+            for (std::size_t c = 0; c < m_grid->columns.size(); ++c) {
+                const Column &col = m_grid->columns[c];
                 const QString &t = cells.at(int(c));
                 if (t.isEmpty())
                     continue;
-                const double w = m_colW[c] - 2 * m_pad;
-                const QRectF r(m_colX[c] + m_pad, top, w, h);
+                const double w = m_grid->colW[c] - 2 * m_pad;
+                const QRectF r(m_grid->colX[c] + m_pad, top, w, h);
                 if (col.wrap)
                     m_painter->drawText(r, alignmentOf(col) | Qt::AlignTop | Qt::TextWordWrap, t);
                 else if (m_fmBody.horizontalAdvance(t) > w)
@@ -403,8 +451,8 @@ private:
         ++m_grandCount;
         for (Level &l : m_levels)
             ++l.count;
-        for (std::size_t c = 0; c < m_layout.columns.size(); ++c) {
-            if (!m_isSummed[c] || c >= std::size_t(row.size()))
+        for (std::size_t c = 0; c < m_grid->columns.size(); ++c) {
+            if (!m_grid->isSummed[c] || c >= std::size_t(row.size()))
                 continue;
             const QVariant &v = row.at(int(c));
             const store::Money m = v.isNull() ? store::Money() : store::Money::fromDouble(v.toDouble());
@@ -412,6 +460,80 @@ private:
             for (Level &l : m_levels)
                 l.sums[c] += m;
         }
+    }
+
+    // --- master records and their detail lists ----------------------------------------
+
+    void addMaster(const Row &row)
+    {
+        const MasterSections &m = m_layout.master;
+        m_masterHeader = m.pageHeader ? m.pageHeader(row) : QString();
+        if (m.startsNewPage && m_rows > 0)
+            newPage();
+        else if (m_rows == 0)
+            m_pageHeader = m_masterHeader;
+        ++m_rows;
+        if (m.blocks)
+            for (const KeyValueBlock &b : m.blocks(row)) {
+                if (blockHeight(b) > 0)
+                    m_pageHasBody = true;
+                drawBlock(b);
+            }
+        for (std::size_t i = 0; i < m.details.size(); ++i)
+            drawDetailList(m.details[i], m_detailGrids[i], row);
+        if (m.closingRule) {
+            const double h = 2.5 * m_mm;
+            ensureRoom(h);
+            if (m_painter) {
+                m_painter->setPen(QPen(Qt::black, 0.35 * m_mm));
+                m_painter->drawLine(QPointF(0, m_y + h / 2), QPointF(m_width, m_y + h / 2));
+            }
+            m_y += h;
+            m_pageHasBody = true;
+        }
+    }
+
+    void drawDetailList(const DetailList &list, const Grid &grid, const Row &master)
+    {
+        m_grid = &grid;
+        // The title never ends a page: it keeps the column heads and one row with it.
+        const double titleH = list.title.isEmpty() ? 0 : m_fmHeading.height() + 1.5 * m_mm;
+        ensureRoom(titleH + grid.headersH + m_line);
+        if (titleH > 0) {
+            if (m_painter) {
+                m_painter->setFont(m_heading);
+                m_painter->setPen(Qt::black);
+                m_painter->drawText(QRectF(0, m_y, m_width, titleH), Qt::AlignLeft | Qt::AlignVCenter,
+                                    m_fmHeading.elidedText(list.title, Qt::ElideRight, m_width));
+            }
+            m_y += titleH;
+            m_pageHasBody = true;
+        }
+        m_columnHeadersDue = true;
+        drawColumnHeadersIfDue();
+
+        std::vector<store::Money> sums(grid.columns.size(), store::Money());
+        int count = 0;
+        if (list.rows) {
+            std::unique_ptr<RowSource> source = list.rows(master);
+            if (source) {
+                source->open();
+                Row r;
+                while (source->next(r)) {
+                    drawDetail(r);
+                    ++count;
+                    for (std::size_t c = 0; c < grid.columns.size(); ++c)
+                        if (grid.isSummed[c] && c < std::size_t(r.size()))
+                            sums[c] += r.at(int(c)).isNull() ? store::Money() : store::Money::fromDouble(r.at(int(c)).toDouble());
+                }
+            }
+        }
+        if (list.total)
+            drawTotalLine(list.total(count), sums, false);
+        m_y += 1.5 * m_mm;
+        // Column heads of a finished list are not repeated on the next page.
+        m_columnHeadersDue = false;
+        m_grid = &m_mainGrid;
     }
 
     void openLevel(int i, const Row &row)
@@ -508,9 +630,9 @@ private:
         if (m_painter) {
             // The label runs from the left edge to the first summed column.
             double labelEnd = m_width;
-            for (std::size_t c = 0; c < m_layout.columns.size(); ++c)
-                if (m_isSummed[c]) {
-                    labelEnd = m_colX[c];
+            for (std::size_t c = 0; c < m_grid->columns.size(); ++c)
+                if (m_grid->isSummed[c]) {
+                    labelEnd = m_grid->colX[c];
                     break;
                 }
             if (grand)
@@ -521,13 +643,13 @@ private:
             const QRectF lr(m_pad, m_y, std::max(0.0, labelEnd - 2 * m_pad), h);
             m_painter->drawText(lr, Qt::AlignLeft | Qt::AlignVCenter,
                                 m_fmBold.elidedText(label, Qt::ElideRight, lr.width()));
-            for (std::size_t c = 0; c < m_layout.columns.size(); ++c) {
-                if (!m_isSummed[c])
+            for (std::size_t c = 0; c < m_grid->columns.size(); ++c) {
+                if (!m_grid->isSummed[c])
                     continue;
-                const Column &col = m_layout.columns[c];
+                const Column &col = m_grid->columns[c];
                 const QString t = col.format == CellFormat::Integer ? QString::number(sums[c].units() / store::Money::UnitsPerEuro)
                                                                     : sums[c].toString(2);
-                m_painter->drawText(QRectF(m_colX[c] + m_pad, m_y, m_colW[c] - 2 * m_pad, h),
+                m_painter->drawText(QRectF(m_grid->colX[c] + m_pad, m_y, m_grid->colW[c] - 2 * m_pad, h),
                                     alignmentOf(col) | Qt::AlignVCenter, t);
             }
         }
@@ -546,9 +668,12 @@ private:
     QFontMetricsF m_fmBody, m_fmBold, m_fmSmall, m_fmTitle, m_fmHeading;
 
     double m_mm = 1, m_width = 0, m_height = 0, m_pad = 0, m_line = 0;
-    double m_headerBottom = 0, m_footerTop = 0, m_y = 0, m_columnHeadersH = 0;
-    std::vector<double> m_colX, m_colW;
-    std::vector<bool> m_isSummed;
+    double m_headerBottom = 0, m_footerTop = 0, m_y = 0;
+    Grid m_mainGrid;
+    std::vector<Grid> m_detailGrids;
+    const Grid *m_grid = nullptr;   // the columns now printing
+    QString m_masterHeader;         // the page header of the record now printing
+    QString m_pageHeader;           // the page header of the page now printing
 
     std::vector<Level> m_levels;
     std::vector<store::Money> m_grandSums;
@@ -607,6 +732,10 @@ RenderSummary renderCopies(Report &report, QPagedPaintDevice &device, const QStr
                            const QStringList &copyNames)
 {
     const ReportLayout layout = report.layout();
+    if (layout.master.details.size() > std::size_t(MasterSections::MaxDetailLists))
+        throw store::StoreError(store::StoreError::Usage,
+                                QStringLiteral("Un état ne peut imprimer plus de %1 listes par fiche.")
+                                    .arg(MasterSections::MaxDetailLists));
     applyPageFormat(layout, device);
 
     QPainter painter;

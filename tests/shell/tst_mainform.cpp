@@ -118,7 +118,7 @@ private Q_SLOTS:
                                          << "changeWelcomeMessage" << true << false;
         QTest::newRow("about") << "&Aide|&A propos..." << "about" << true << false;
         QTest::newRow("sheet preview") << "&Impression|Client/Police|&Aperçu..." << "sheetPreview"
-                                       << false << false;
+                                       << true << false;
         QTest::newRow("printer setup") << "&Impression|Client/Police|&Configuration de l'imprimante..."
                                        << "sheetPrinterSetup" << true << false;
         QTest::newRow("account view") << "&Compta|Visualisation des comptes..." << "accountView" << true << false;
@@ -126,9 +126,9 @@ private Q_SLOTS:
         QTest::newRow("reminders") << "&Impression|Rappel Avis d'é&chéance..." << "dueNoticeReminders"
                                    << false << false;
         QTest::newRow("unpaid positive") << "&Impression|Quittances|Impayées (Positives)"
-                                         << "unpaidPositiveReceiptsList" << false << false;
+                                         << "unpaidPositiveReceiptsList" << true << false;
         QTest::newRow("introducers") << "&Impression|Divers|Rétrocessions commissions aux Apporteurs..."
-                                     << "introducerCommissionsList" << false << false;
+                                     << "introducerCommissionsList" << true << false;
         QTest::newRow("od journal") << "&Compta|Ecritures du Journal d'O.D..." << "odJournal"
                                     << true << false;
         QTest::newRow("bank journal settings") << "&Compta|Paramètre Journal de Banque..." << "bankJournalSettings"

@@ -31,6 +31,7 @@
 #include "shell/ui/BackupWiring.h"
 #include "shell/ui/ArchiveWiring.h"
 #include "shell/ui/LetterWiring.h"
+#include "shell/ui/PrintWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
@@ -172,6 +173,7 @@ void TMainFormArdo::connectCommands()
     command("reportGenerator", [this] { startReportGenerator(); });
     connectTermCommands(*this);
     connectLetterCommands(*this);
+    connectPrintCommands(*this);
     connectStatementCommands(*this);
     connectLedgerCommands(*this);
     connectBackupCommands(*this);
