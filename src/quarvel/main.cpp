@@ -1,0 +1,27 @@
+#include "quarvel/CommandLine.h"
+#include "quarvel/ui/TfrmQuarvel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (quarvel::wantsCommandLine(arguments)) {
+        // No window: the PDF is painted off screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        return quarvel::runCommandLine(arguments, QCoreApplication::applicationDirPath(), out, err);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quarvel"));
+    return quarvel::runWindow(QCoreApplication::applicationDirPath());
+}

@@ -1,0 +1,5 @@
+#include "quarvel/ui/TfrmQuarvel.h"
+
+namespace quarvel {
+int runWindow(const QString &) { return 0; }
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+namespace quarvel {
+int runWindow(const QString &programFolder);
+}
