@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -14,10 +15,15 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (quarvel::wantsCommandLine(arguments)) {
-        // No window: the PDF is painted off screen.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
+        // No window. Painting a PDF needs the fonts of a GUI application, off screen.
+        std::unique_ptr<QCoreApplication> app;
+        if (arguments.contains(QStringLiteral("--pdf"))) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
         QTextStream out(stdout), err(stderr);
         return quarvel::runCommandLine(arguments, QCoreApplication::applicationDirPath(), out, err);
     }

@@ -28,7 +28,10 @@ Run runQuarvel(const QStringList &arguments)
     if (!p.waitForStarted())
         return {};
     p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    // Qt's own notices about the session (not the program's messages) are left out.
+    QStringList err = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'));
+    err.removeIf([](const QString &line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err.join(QLatin1Char('\n'))};
 }
 
 QByteArray readAll(const QString &path)
