@@ -3,7 +3,10 @@
 // closing with unsaved changes.
 
 #include "QuarvelFixture.h"
+#include "printing/PdfText.h"
+#include "printing/ReportRenderer.h"
 #include "quarvel/ResultModel.h"
+#include "quarvel/ResultReport.h"
 #include "quarvel/StateFile.h"
 #include "quarvel/ui/TfrmFilter.h"
 #include "quarvel/ui/TfrmOrder.h"
@@ -223,6 +226,90 @@ private Q_SLOTS:
         QCOMPARE(window.definition().columns[0].width, 150);
         QCOMPARE(window.errorMemo()->toPlainText(), QString());
         QVERIFY(window.isModified());
+    }
+
+    void previewAfterARenameRunsTheQueryAgain()
+    {
+        QueryDefinition definition;
+        definition.name = QStringLiteral("Primes par risque");
+        addColumns(definition, {"polices.polices.risque", "SUM(|polices.polices.prime_ttc_an"});
+        TfrmResult result(m_place, definition);
+        QVERIFY(result.openQuery());
+        result.renameColumn(1, QStringLiteral("Total des primes"));
+        bool askedLandscape = false;
+        result.askOrientation = [&](QWidget *, bool *landscape) {
+            *landscape = true;
+            askedLandscape = true;
+            return true;
+        };
+        QString text;
+        const QString pdf = m_dir.filePath(QStringLiteral("apercu.pdf"));
+        result.showReport = [&](ResultReport &report, QWidget *) {
+            printing::renderToPdf(report, pdf);
+            text = support::pdfText(pdf);
+        };
+        QTest::mouseClick(result.findChild<QPushButton *>(QStringLiteral("btPreview")), Qt::LeftButton);
+        QVERIFY(askedLandscape);
+        QVERIFY2(text.contains(QStringLiteral("Etat - Primes par risque")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Total_des_primes")));
+        QVERIFY(!result.titlesChanged());
+        QCOMPARE(result.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Total_des_primes"));
+        // The last line: the count of risks and the total of the premiums.
+        bool totals = false;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            totals = totals || line.simplified() == QLatin1String("3 1100.750");
+        QVERIFY2(totals, qPrintable(text));
+
+        // Cancelling the orientation question shows nothing.
+        result.askOrientation = [](QWidget *, bool *) { return false; };
+        text.clear();
+        QTest::mouseClick(result.findChild<QPushButton *>(QStringLiteral("btPreview")), Qt::LeftButton);
+        QCOMPARE(text, QString());
+    }
+
+    void exportFromTheResultView()
+    {
+        QueryDefinition definition;
+        addColumns(definition, {"polices.polices.num_police"});
+        addSorts(definition, {"polices.num_police desc"});
+        TfrmResult result(m_place, definition);
+        QVERIFY(result.openQuery());
+        const QString typed = m_dir.filePath(QStringLiteral("numeros"));
+        result.askExportFile = [&](QWidget *) { return typed + QStringLiteral(".csv"); };
+        QTest::mouseClick(result.findChild<QPushButton *>(QStringLiteral("btExport")), Qt::LeftButton);
+        QFile csv(typed + QStringLiteral(".csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), QByteArray("\xEF\xBB\xBFnum_police\r\nP4\r\nP3\r\nP2\r\nP1\r\n"));
+        // A name without extension becomes a workbook.
+        QVERIFY(result.exportTo(typed));
+        QVERIFY(QFileInfo(typed + QStringLiteral(".xlsx")).size() > 0);
+    }
+
+    void aLongResultIsReadAPageAtATime()
+    {
+        TestFirm firm;
+        store::Transaction insertion(firm.db());
+        for (int i = 0; i < 3 * ResultModel::PageSize; ++i)
+            firm.db().exec(QStringLiteral("INSERT INTO clients.CLIENTS (NUM_CLIENT, NOM) VALUES (?, ?)"),
+                           {i + 1, QStringLiteral("N%1").arg(i + 1, 4, 10, QLatin1Char('0'))});
+        insertion.commit();
+        Workplace place;
+        place.dataRoot = firm.dataRoot();
+        place.settings = firm.settings();
+        QueryDefinition definition;
+        addColumns(definition, {"clients.clients.nom"});
+        addSorts(definition, {"clients.nom asc"});
+        TfrmResult result(place, definition);
+        QVERIFY(result.openQuery());
+        QCOMPARE(result.model()->rowCount(), ResultModel::PageSize);
+        QVERIFY(result.model()->canFetchMore({}));
+        result.grid()->resize(400, 300);
+        result.grid()->scrollToBottom();
+        QTRY_VERIFY(result.model()->rowCount() > ResultModel::PageSize);
+        while (result.model()->canFetchMore({}))
+            result.model()->fetchMore({});
+        QCOMPARE(result.model()->rowCount(), 3 * ResultModel::PageSize);
+        QCOMPARE(result.model()->index(3 * ResultModel::PageSize - 1, 0).data().toString(), QStringLiteral("N0600"));
     }
 
     void aFailingQueryWritesTheErrorMemo()
