@@ -79,7 +79,14 @@ const char *usageText =
     "                                            la supprime (archivée avec le type SUPPR)\n"
     "  ardo-admin unarchive DOSSIER (--client N | --policy P) [--renumber]\n"
     "                                            désarchive un client (avec ses polices) ou une police ; avec\n"
-    "                                            --renumber, sous un nouveau numéro\n";
+    "                                            --renumber, sous un nouveau numéro\n"
+    "  ardo-admin who DOSSIER                    liste les programmes connectés au cabinet (tous les postes)\n"
+    "  ardo-admin compact DOSSIER                compacte toutes les bases (personne d'autre ne doit être connecté)\n"
+    "  ardo-admin rebuild DOSSIER [--table BASE.TABLE | --all]\n"
+    "                                            reconstruit les tables endommagées (ou celle indiquée, ou toutes) ;\n"
+    "                                            l'original est gardé sous bck_..., les lignes rejetées à part\n"
+    "  ardo-admin import-paradox ANCIEN DOSSIER  importe les tables Paradox d'un ancien cabinet dans un cabinet\n"
+    "                                            vide créé par init, avec les courriers et modèles\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 
