@@ -118,7 +118,7 @@ SessionRegistration::SessionRegistration(Database &db, const QString &program, c
         while (!name.isEmpty() && QString::fromUtf8(name).contains(QChar::ReplacementCharacter))
             name.chop(1);
         db.exec(QStringLiteral("SELECT set_config('application_name', ?, false)"), {QString::fromUtf8(name)});
-        m_server = true;
+        m_server = &db;
         return;
     }
     const PrivateFiles privateFiles;
@@ -158,6 +158,13 @@ SessionRegistration::SessionRegistration(Database &db, const QString &program, c
 
 SessionRegistration::~SessionRegistration()
 {
+    if (m_server) {
+        try {
+            m_server->exec(QStringLiteral("SELECT set_config('application_name', '', false)"));
+        } catch (const StoreError &) {
+            // A connection already lost carries no mark either.
+        }
+    }
     if (m_fd >= 0) {
         QFile::remove(m_path);
         ::close(m_fd);

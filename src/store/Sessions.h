@@ -46,7 +46,7 @@ public:
 private:
     int m_fd = -1;
     QString m_path;
-    bool m_server = false;
+    Database *m_server = nullptr;   // the connection marked, on PostgreSQL
 };
 
 namespace Sessions {

@@ -31,6 +31,7 @@
 #include "shell/ui/BackupWiring.h"
 #include "shell/ui/ArchiveWiring.h"
 #include "shell/ui/TermWiring.h"
+#include "shell/ui/MaintenanceWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -170,6 +171,7 @@ void TMainFormArdo::connectCommands()
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
     connectTermCommands(*this);
+    connectMaintenanceCommands(*this);
     connectStatementCommands(*this);
     connectLedgerCommands(*this);
     connectBackupCommands(*this);
