@@ -84,7 +84,14 @@ const char *usageText =
     "  ardo-admin letter DOSSIER --template NOM (--client N | --policy P | --claim S) [--output FICHIER] [--pdf]\n"
     "                                            fusionne la maquette avec le client, la police ou le sinistre et\n"
     "                                            classe le courrier du client ; --output en écrit une copie, --pdf\n"
-    "                                            la convertit en PDF (LibreOffice)\n";
+    "                                            la convertit en PDF (LibreOffice)\n"
+    "  ardo-admin who DOSSIER                    liste les programmes connectés au cabinet (tous les postes)\n"
+    "  ardo-admin compact DOSSIER                compacte toutes les bases (personne d'autre ne doit être connecté)\n"
+    "  ardo-admin rebuild DOSSIER [--table BASE.TABLE | --all]\n"
+    "                                            reconstruit les tables endommagées (ou celle indiquée, ou toutes) ;\n"
+    "                                            l'original est gardé sous bck_..., les lignes rejetées à part\n"
+    "  ardo-admin import-paradox ANCIEN DOSSIER  importe les tables Paradox d'un ancien cabinet dans un cabinet\n"
+    "                                            vide créé par init, avec les courriers et modèles\n";
 
 QString usage() { return QString::fromUtf8(usageText); }
 

@@ -119,6 +119,14 @@ int run(const QStringList &arguments)
             return runUnarchive(rest);
         if (verb == QLatin1String("letter"))
             return runLetter(rest);
+        if (verb == QLatin1String("who"))
+            return runWho(rest);
+        if (verb == QLatin1String("compact"))
+            return runCompact(rest);
+        if (verb == QLatin1String("rebuild"))
+            return runRebuild(rest);
+        if (verb == QLatin1String("import-paradox"))
+            return runImportParadox(rest);
     } catch (const store::StoreError &e) {
         return fail(e.text());
     } catch (const std::exception &e) {

@@ -29,5 +29,9 @@ int runRestore(const QStringList &arguments);   // BackupCommand.cpp
 int runArchive(const QStringList &arguments);     // ArchiveCommand.cpp
 int runUnarchive(const QStringList &arguments);   // ArchiveCommand.cpp
 int runLetter(const QStringList &arguments);      // LetterCommand.cpp
+int runWho(const QStringList &arguments);          // MaintenanceCommand.cpp
+int runCompact(const QStringList &arguments);      // MaintenanceCommand.cpp
+int runRebuild(const QStringList &arguments);      // MaintenanceCommand.cpp
+int runImportParadox(const QStringList &arguments);  // ImportCommand.cpp
 
 }  // namespace admin

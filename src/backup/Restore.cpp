@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/FirmCopy.h"
 #include "store/Schema.h"
+#include "store/Sessions.h"
 #include "store/TermRunDatabases.h"
 
 #include <QDir>
@@ -149,6 +150,9 @@ RestoreResult restoreBackup(const QString &archivePath, const QString &givenData
     result.target = QFileInfo(store::DataRoot::resolve(dataRoot, folder)).absoluteFilePath();
     if (QFileInfo(result.target).isSymLink())
         refuse(QStringLiteral("Le dossier %1 est un lien : restauration refusée.").arg(QDir::toNativeSeparators(result.target)));
+    // Programs still working on the data would write into the replaced files.
+    if (const int others = store::Sessions::otherCount(dataRoot, settings); others > 0)
+        refuse(store::Sessions::connectedMessage(others));
 
     store::StagingFolder staging(result.target, QStringLiteral("restauration"));
     const QString stagingPath = staging.path();

@@ -8,6 +8,7 @@
 #include "store/Catalogue.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/Sessions.h"
 #include "store/StoreError.h"
 
 #include <QCryptographicHash>
@@ -308,6 +309,9 @@ QStringList closingRefusals(store::Database &db, int year)
 ClosingResult closeYear(store::Database &db, int year, const std::function<void()> &afterCopy)
 {
     receipts::requireAccountingWrite();
+    // The year's lines are deleted: nobody else may be entering or reading them.
+    if (const int others = store::Sessions::otherCount(db); others > 0)
+        throw refusal(store::Sessions::connectedMessage(others));
     if (const QStringList reasons = closingRefusals(db, year); !reasons.isEmpty())
         throw refusal(reasons.join(QLatin1Char('\n')));
 

@@ -7,6 +7,7 @@
 #include "backup/ui/SupportScreens.h"
 #include "clients/DataModuleClients.h"
 #include "firm/DataModules.h"
+#include "firm/Session.h"
 #include "policies/ui/PoliciesWithoutReceiptDlg.h"
 #include "shell/ServerUpdate.h"
 #include "shell/Shutdown.h"
@@ -21,6 +22,7 @@
 #include "shell/ui/StartupUiWidgets.h"
 #include "shell/ui/UserAccountsDlg.h"
 #include "store/LockWait.h"
+#include "store/Sessions.h"
 #include "store/StoreError.h"
 
 #include <QApplication>
@@ -88,6 +90,9 @@ int main(int argc, char *argv[])
     store::Database &db = *startup.database();
     shell::Shutdown &shutdown = *startup.shutdown();
     shell::TMainFormArdo &mainWindow = *ui.mainWindow();
+    // Listed by "ardo-admin who" and counted by the operations that need the data alone.
+    const store::SessionRegistration sessionRegistration(db, QStringLiteral("ardo"),
+                                                         firm::session().currentUser.userName);
     // The client file's cursors behind the record windows.
     clients::TDataModuleClients clientModule(db);
     try {

@@ -33,6 +33,7 @@
 #include "shell/ui/LetterWiring.h"
 #include "shell/ui/PrintWiring.h"
 #include "shell/ui/TermWiring.h"
+#include "shell/ui/MaintenanceWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
 #include "store/Table.h"
@@ -174,6 +175,7 @@ void TMainFormArdo::connectCommands()
     connectTermCommands(*this);
     connectLetterCommands(*this);
     connectPrintCommands(*this);
+    connectMaintenanceCommands(*this);
     connectStatementCommands(*this);
     connectLedgerCommands(*this);
     connectBackupCommands(*this);
