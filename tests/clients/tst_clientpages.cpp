@@ -441,7 +441,7 @@ private Q_SLOTS:
         QTest::newRow("settlements") << LowerPage::Settlements << "+?@";   // "-": cancelled as an entry
         QTest::newRow("claims (served by the claim mode)") << LowerPage::Claims << "-?";
         QTest::newRow("letters (served by the letter screens)") << LowerPage::Letters << "-?@";
-        QTest::newRow("actions") << LowerPage::Actions << "+-";
+        QTest::newRow("actions (served by the actions mode)") << LowerPage::Actions << "+-?";
     }
     void requestsNobodyServesAreNotOffered()
     {
