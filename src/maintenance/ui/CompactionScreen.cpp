@@ -10,6 +10,8 @@
 #include "store/Table.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QHash>
 #include <QPushButton>
 #include <QWidget>
@@ -41,9 +43,19 @@ CompactionOutcome CompactionScreen::compactTables(QWidget *main, store::Database
         return outcome;
     if (closeOtherCopies)
         closeOtherCopies();
-    // Copies on other workstations cannot be closed from here: they must be gone.
+    // Copies on other workstations cannot be closed from here: they must be gone. The
+    // copies asked to close answer before they end: a few seconds are left for them to go.
     try {
-        if (const int others = store::Sessions::otherCount(db); others > 0) {
+        int others = store::Sessions::otherCount(db);
+        if (others > 0 && closeOtherCopies) {
+            QDeadlineTimer deadline(5000);
+            while (others > 0 && !deadline.hasExpired()) {
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 100);
+                QThread::msleep(100);
+                others = store::Sessions::otherCount(db);
+            }
+        }
+        if (others > 0) {
             showError(store::Sessions::connectedMessage(others));
             return outcome;
         }
