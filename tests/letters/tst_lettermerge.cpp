@@ -1,5 +1,6 @@
 #include "letters/LetterFixtures.h"
 
+#include "letters/DocumentOperations.h"
 #include "letters/DocxPackage.h"
 #include "letters/Formats.h"
 #include "letters/LetterError.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void unsoundTemplatesRefused();
     void mutatedTemplatesNeverCrash();
     void mergedDocumentOpensInLibreOffice();
+    void withoutLibreOfficePdfSaysSo();
 };
 
 letters::SignetDefinitions TestLetterMerge::definitions() const
@@ -396,7 +398,7 @@ void TestLetterMerge::mutatedTemplatesNeverCrash()
 
 void TestLetterMerge::mergedDocumentOpensInLibreOffice()
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString soffice = letters::sofficeProgram();
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (soffice.isEmpty() || pdftotext.isEmpty())
         QSKIP("LibreOffice or pdftotext is not installed");
@@ -411,12 +413,8 @@ void TestLetterMerge::mergedDocumentOpensInLibreOffice()
     engine.FusionnerTout();
     const QString out = m_dir.filePath(QStringLiteral("lo-out.docx"));
     engine.Enregistrer(out);
-    QProcess convert;
-    convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + m_dir.filePath(QStringLiteral("profile")),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                            QStringLiteral("--outdir"), m_dir.path(), out});
-    QVERIFY(convert.waitForFinished(180000));
     const QString pdf = m_dir.filePath(QStringLiteral("lo-out.pdf"));
+    letters::convertToPdf(out, pdf);
     QVERIFY(QFile::exists(pdf));
     QProcess text;
     text.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -426,6 +424,24 @@ void TestLetterMerge::mergedDocumentOpensInLibreOffice()
     QCOMPARE(pages.count(QStringLiteral("Prénom : Jean-marie")), 2);
     QCOMPARE(pages.count(QStringLiteral("Client 42")), 2);
     QCOMPARE(pages.count(QChar('\f')) >= 1, true);
+}
+
+void TestLetterMerge::withoutLibreOfficePdfSaysSo()
+{
+    const QString path = m_dir.filePath(QStringLiteral("sans-lo.docx"));
+    QVERIFY(writeDocx(path, {para(run(QStringLiteral("x"))), {}, {}}));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", m_dir.path().toLocal8Bit());
+    QString message;
+    try {
+        letters::convertToPdf(path, m_dir.filePath(QStringLiteral("sans-lo.pdf")));
+    } catch (const letters::LetterError &e) {
+        message = e.message();
+    }
+    qputenv("PATH", savedPath);
+    QCOMPARE(message, QStringLiteral("LibreOffice est introuvable (programme soffice) : l'impression et le PDF ne sont pas "
+                                     "disponibles. Le courrier reste enregistré."));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("sans-lo.pdf"))));
 }
 
 QTEST_GUILESS_MAIN(TestLetterMerge)

@@ -2,6 +2,7 @@
 
 #include "firm/Session.h"
 #include "letters/BlankDocument.h"
+#include "letters/DocumentOperations.h"
 #include "letters/LetterError.h"
 #include "letters/Letters.h"
 #include "letters/WordOLE.h"
@@ -12,6 +13,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace letterfixtures;
@@ -43,6 +47,7 @@ private Q_SLOTS:
     void deletingRemovesRowThenOwnFileOnly();
     void templates();
     void letterVerb();
+    void letterVerbPdf();
     void letterVerbRefusals_data();
     void letterVerbRefusals();
 };
@@ -275,6 +280,27 @@ void TestLetters::letterVerb()
     QVERIFY2(r.out.contains(QStringLiteral("42_%1_relance-2.docx").arg(today)), qPrintable(r.out));
     QCOMPARE(letterRows().size(), 2);
     QFile::remove(output);
+}
+
+void TestLetters::letterVerbPdf()
+{
+    if (letters::sofficeProgram().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("LibreOffice or pdftotext is not installed");
+    QTemporaryDir outside;
+    const QString pdf = outside.filePath(QStringLiteral("relance.pdf"));
+    const support::AdminRun r = support::runAdmin({QStringLiteral("letter"), m_firm->dataRoot(), QStringLiteral("--template"),
+                                                   QStringLiteral("relance"), QStringLiteral("--client"), QStringLiteral("42"),
+                                                   QStringLiteral("--output"), pdf, QStringLiteral("--pdf")});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.endsWith(QStringLiteral("PDF : %1\n").arg(pdf)), qPrintable(r.out));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(pages.contains(QStringLiteral("Madame DÙPONT")), qPrintable(pages));
+    QVERIFY2(pages.contains(QStringLiteral("Prénom : hélène")), qPrintable(pages));
+    QCOMPARE(letterRows().size(), 1);
 }
 
 void TestLetters::letterVerbRefusals_data()
