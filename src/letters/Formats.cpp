@@ -255,13 +255,13 @@ std::optional<QDateTime> readDateTime(const QString &text)
         if (m.captured(3).size() == 2)
             year += year < 50 ? 2000 : 1900;   // the two-digit window of the regional settings
         h = m.captured(4), n = m.captured(5), s = m.captured(6);
-    } else if (const QRegularExpressionMatch m = iso.match(t); m.hasMatch()) {
-        year = m.captured(1).toInt();
-        month = m.captured(2).toInt();
-        day = m.captured(3).toInt();
-        h = m.captured(4), n = m.captured(5), s = m.captured(6);
-    } else if (const QRegularExpressionMatch m = timeOnly.match(t); m.hasMatch()) {
-        const QTime time(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (const QRegularExpressionMatch isoMatch = iso.match(t); isoMatch.hasMatch()) {
+        year = isoMatch.captured(1).toInt();
+        month = isoMatch.captured(2).toInt();
+        day = isoMatch.captured(3).toInt();
+        h = isoMatch.captured(4), n = isoMatch.captured(5), s = isoMatch.captured(6);
+    } else if (const QRegularExpressionMatch timeMatch = timeOnly.match(t); timeMatch.hasMatch()) {
+        const QTime time(timeMatch.captured(1).toInt(), timeMatch.captured(2).toInt(), timeMatch.captured(3).toInt());
         if (!time.isValid())
             return std::nullopt;
         return QDateTime(QDate(1899, 12, 30), time);
