@@ -36,10 +36,10 @@ void deleteFollowUpAction(store::Database &db, int serial);
 // the row is gone or its DOC_FIN could lead out of the letters folder.
 QString letterFilePath(store::Database &db, int serial);
 
-// "-" of the letters page: the letter's file is deleted when it exists, then its row.
-// When the file cannot be deleted, refused with "Une erreur est survenue, le fichier n'a
-// pu être supprimé. Peut-être est-il ouvert par une autre application ou en lecture
-// seule ?" and the row is kept.
+// Deletes a letter: its row, then its own file inside courriers/ (a row whose name would
+// lead out of it loses only its row), as one event. When the file cannot be deleted,
+// refused with "Une erreur est survenue, le fichier n'a pu être supprimé. Peut-être est-il
+// ouvert par une autre application ou en lecture seule ?" and the row is kept.
 void deleteLetter(store::Database &db, int serial);
 QString letterNotDeletedMessage();
 

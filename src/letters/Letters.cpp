@@ -207,26 +207,6 @@ void updateLetter(store::Database &db, qint64 serial, const QString &code, const
     t.commit();
 }
 
-QString deleteLetter(store::Database &db, qint64 serial)
-{
-    requireClientsWrite();
-    const LetterRow row = readLetter(db, serial);
-    QString path;
-    try {
-        path = letterPath(db.dataRoot(), row);
-    } catch (const LetterError &) {
-        path.clear();   // a name that leads outside courriers/: the row goes, no file is touched
-    }
-    {
-        store::Transaction t(db, {QStringLiteral("animation")});
-        db.exec(QStringLiteral("DELETE FROM animation.courriers WHERE NUM_SERIE = ?"), {serial});
-        t.commit();
-    }
-    if (!path.isEmpty() && QFileInfo(path).isFile() && !QFile::remove(path))
-        return QStringLiteral("Le fichier « %1 » n'a pas pu être supprimé.").arg(QDir::toNativeSeparators(path));
-    return {};
-}
-
 QStringList templateFiles(const QString &dataRoot)
 {
     QDir dir(templatesFolder(dataRoot));

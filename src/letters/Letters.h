@@ -60,9 +60,7 @@ LetterRow readLetter(store::Database &db, qint64 serial);   // throws LetterErro
 QString letterPath(const QString &dataRoot, const LetterRow &row);
 // Writes back only CODE and SIT.
 void updateLetter(store::Database &db, qint64 serial, const QString &code, const QString &sit);
-// Deletes the row, then the letter's own file inside courriers/ (a file that cannot be
-// removed is reported in the returned text; the row is gone all the same).
-QString deleteLetter(store::Database &db, qint64 serial);
+// A letter is deleted by clients::deleteLetter (the row, then its own file, as one event).
 
 // Templates: the file names of courriers/modeles (.docx, and .doc not yet converted),
 // without the blank document, in name order.

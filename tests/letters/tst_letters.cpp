@@ -1,11 +1,13 @@
 #include "letters/LetterFixtures.h"
 
+#include "clients/ClientFollowUp.h"
 #include "firm/Session.h"
 #include "letters/BlankDocument.h"
 #include "letters/DocumentOperations.h"
 #include "letters/LetterError.h"
 #include "letters/Letters.h"
 #include "letters/WordOLE.h"
+#include "store/StoreError.h"
 #include "support/AdminRun.h"
 #include "support/TestData.h"
 #include "support/TestFirm.h"
@@ -64,6 +66,8 @@ QString TestLetters::refusal(const std::function<void()> &action)
         action();
     } catch (const letters::LetterError &e) {
         return e.message();
+    } catch (const store::StoreError &e) {
+        return e.text();
     }
     return QStringLiteral("(accepté)");
 }
@@ -199,7 +203,7 @@ void TestLetters::readOnlyUserCannotWrite()
         else if (action == 1)
             letters::updateLetter(m_firm->db(), c.serial, QStringLiteral("X"), QStringLiteral("Y"));
         else
-            letters::deleteLetter(m_firm->db(), c.serial);
+            clients::deleteLetter(m_firm->db(), int(c.serial));
     });
     QCOMPARE(message, QStringLiteral("Vos droits d'accès au fichier clients ne permettent pas cette opération."));
     QCOMPARE(support::snapshot(m_firm->db(), {"animation.courriers"}), before);
@@ -226,7 +230,7 @@ void TestLetters::deletingRemovesRowThenOwnFileOnly()
 {
     const letters::CreatedLetter c = letters::createLetter(m_firm->db(), {QStringLiteral("relance"), QStringLiteral("relance.docx"), {42, {}, 0, 0}},
                                                            QDateTime(QDate(2026, 5, 6), QTime(7, 0)));
-    QCOMPARE(letters::deleteLetter(m_firm->db(), c.serial), QString());
+    clients::deleteLetter(m_firm->db(), int(c.serial));
     QCOMPARE(letterRows(), QStringList());
     QVERIFY(!QFile::exists(c.path));
 
@@ -236,7 +240,7 @@ void TestLetters::deletingRemovesRowThenOwnFileOnly()
     support::sql(m_firm->db(), QStringLiteral("INSERT INTO animation.courriers (NUM, NUM_CLIENT, DATE, DOC_FIN, ID_GED) VALUES "
                                               "(1, 42, '2026-05-06T07:00:00', '../garder.docx', -1)"));
     const qint64 serial = m_firm->db().scalar(QStringLiteral("SELECT MAX(NUM_SERIE) FROM animation.courriers")).toLongLong();
-    letters::deleteLetter(m_firm->db(), serial);
+    clients::deleteLetter(m_firm->db(), int(serial));
     QCOMPARE(letterRows(), QStringList());
     QVERIFY(QFile::exists(outside));
 }
