@@ -4,6 +4,7 @@
 #include "claims/ClaimReports.h"
 #include "ledger/JournalReport.h"
 #include "ledger/LedgerStatements.h"
+#include "notices/NoticeReports.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
 #include "statements/StatementReports.h"
@@ -20,6 +21,7 @@ const ReportRegistry &reportRegistry()
         ledger::registerLedgerReports(r);
         policies::registerNoReceiptReport(r);
         terms::registerTermReports(r);
+        notices::registerNoticeReports(r);
         statements::registerStatementReports(r);
         return r;
     }();

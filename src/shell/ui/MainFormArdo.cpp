@@ -31,6 +31,7 @@
 #include "shell/ui/BackupWiring.h"
 #include "shell/ui/ArchiveWiring.h"
 #include "shell/ui/LetterWiring.h"
+#include "shell/ui/NoticeWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "shell/ui/StatementWiring.h"
 #include "store/Database.h"
@@ -171,6 +172,7 @@ void TMainFormArdo::connectCommands()
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
     connectTermCommands(*this);
+    connectNoticeCommands(*this);
     connectLetterCommands(*this);
     connectStatementCommands(*this);
     connectLedgerCommands(*this);
