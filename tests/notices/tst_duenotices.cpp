@@ -147,6 +147,7 @@ private Q_SLOTS:
     void adminVerb();
     void adminVerbRefuses_data();
     void adminVerbRefuses();
+    void listingReport();
 };
 
 void TestDueNotices::periodEndsOneTermLater_data()
@@ -398,6 +399,29 @@ void TestDueNotices::adminVerbRefuses()
     QVERIFY2(r.err.contains(error), qPrintable(r.err));
     QCOMPARE(support::texts(f.db, QStringLiteral("SELECT NUM_SERIE FROM animation.courriers")), before);
     QVERIFY(!QDir(letters::lettersFolder(f.firm.dataRoot())).exists(QStringLiteral("avis")));
+}
+
+void TestDueNotices::listingReport()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    NoticeFirm f;
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("listing.pdf"));
+    const support::AdminRun r = support::runAdmin({QStringLiteral("report"), f.firm.dataRoot(), QStringLiteral("ReportListingEcheance"),
+                                                   QStringLiteral("--from"), QStringLiteral("01/01/2027"), QStringLiteral("--to"),
+                                                   QStringLiteral("31/01/2027"), QStringLiteral("--pdf"), pdf});
+    QCOMPARE(r.exitCode, 0);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString listing = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(listing.contains(QStringLiteral("Listing des avis d'échéance")) && listing.contains(QStringLiteral("Échéances du 01/01/2027 au 31/01/2027")),
+             qPrintable(listing));
+    for (const QString &policy : {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")})
+        QVERIFY2(listing.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(policy))), qPrintable(listing));
+    QVERIFY2(!listing.contains(QRegularExpression(QStringLiteral("\\bP4\\b"))), qPrintable(listing));
+    QVERIFY2(listing.contains(QStringLiteral("180.50")) && listing.contains(QStringLiteral("3 avis")), qPrintable(listing));
 }
 
 QTEST_GUILESS_MAIN(TestDueNotices)
