@@ -47,7 +47,7 @@ int runDueNotices(const QStringList &arguments)
         return fail(letters::sofficeMissingMessage());
 
     store::Database db(a.dir);
-    firm::logIn(db, firm::systemUser(firm::AccessLevel::Total, firm::AccessLevel::None, firm::AccessLevel::Total));
+    firm::logIn(db, firm::systemUser(firm::AccessLevel::Total, firm::AccessLevel::None, firm::AccessLevel::ReadOnly));
     try {
         // The template by its file name, or by its name without extension; the only one
         // there when none is named.

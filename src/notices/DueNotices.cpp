@@ -101,6 +101,12 @@ void readLines(store::Database &db, const QString &sql, const QVariantList &valu
     }
 }
 
+void requireAccountingRead()
+{
+    if (!firm::session().currentUser.canReadAccounting())
+        throw NoticeError(QStringLiteral("Accès à la comptabilité interdit."));
+}
+
 void sortByAccount(QList<NoticeLine> &lines)
 {
     std::stable_sort(lines.begin(), lines.end(), [](const NoticeLine &a, const NoticeLine &b) {
@@ -252,6 +258,7 @@ QString noReceiptMessage() { return QStringLiteral("Aucune quittance pour ces cr
 
 NoticeLines selectReceipts(store::Database &db, const Selection &s)
 {
+    requireAccountingRead();
     if (!s.from.isValid() || !s.to.isValid())
         throw NoticeError(invalidDateMessage());
     if (s.to < s.from)
@@ -309,6 +316,7 @@ NoticeLines selectReceipts(store::Database &db, const Selection &s)
 
 NoticeLines linesOfReceipts(store::Database &db, const QList<int> &receipts)
 {
+    requireAccountingRead();
     NoticeLines out;
     ClientFinder clients(db);
     for (qsizetype start = 0; start < receipts.size(); start += ChunkSize) {

@@ -148,6 +148,8 @@ private Q_SLOTS:
     void adminVerbRefuses_data();
     void adminVerbRefuses();
     void listingReport();
+    void rightsAreChecked_data();
+    void rightsAreChecked();
 };
 
 void TestDueNotices::periodEndsOneTermLater_data()
@@ -422,6 +424,48 @@ void TestDueNotices::listingReport()
         QVERIFY2(listing.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(policy))), qPrintable(listing));
     QVERIFY2(!listing.contains(QRegularExpression(QStringLiteral("\\bP4\\b"))), qPrintable(listing));
     QVERIFY2(listing.contains(QStringLiteral("180.50")) && listing.contains(QStringLiteral("3 avis")), qPrintable(listing));
+}
+
+void TestDueNotices::rightsAreChecked_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("accounting");
+    QTest::addColumn<bool>("fileLetters");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no accounting access") << int(firm::AccessLevel::Total) << int(firm::AccessLevel::None) << false
+                                          << "Accès à la comptabilité interdit.";
+    QTest::newRow("clients read only, letters filed")
+        << int(firm::AccessLevel::ReadOnly) << int(firm::AccessLevel::ReadOnly) << true
+        << "Vos droits d'accès au fichier clients ne permettent pas d'enregistrer les courriers.";
+}
+
+void TestDueNotices::rightsAreChecked()
+{
+    QFETCH(int, clients);
+    QFETCH(int, accounting);
+    QFETCH(bool, fileLetters);
+    QFETCH(QString, message);
+    NoticeFirm f;
+    f.writeTemplate();
+    const QList<notices::NoticeLine> lines = f.january().lines;
+    firm::session().currentUser.clients = firm::AccessLevel(clients);
+    firm::session().currentUser.accounting = firm::AccessLevel(accounting);
+    QString seen;
+    try {
+        notices::NoticeRun run;
+        run.templateFile = QStringLiteral("avis.docx");
+        run.fileLetters = fileLetters;
+        notices::Selection january;
+        january.from = QDate(2027, 1, 1);
+        january.to = QDate(2027, 1, 31);
+        notices::printNotices(f.db, notices::selectReceipts(f.db, january).lines, run);
+    } catch (const notices::NoticeError &e) {
+        seen = e.message();
+    }
+    QCOMPARE(seen, message);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(!QDir(letters::lettersFolder(f.firm.dataRoot())).exists(QStringLiteral("avis")));
+    QCOMPARE(support::count(f.db, QStringLiteral("SELECT COUNT(*) FROM animation.courriers")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDueNotices)
