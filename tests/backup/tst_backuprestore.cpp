@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Courriers_2006-01-31.bck"});
         backupFirm(firm.dataRoot(), firm.settings(), BackupKind::Courriers, file);
-        QCOMPARE(verifyBackup(file).files.size(), 1);
+        QCOMPARE(verifyBackup(file).files.size(), 2);   // a.docx and the blank document vide.docx
     }
 
     void backupWhileSettlementsAreWrittenRestoresConsistently()

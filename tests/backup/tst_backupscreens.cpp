@@ -73,7 +73,8 @@ private Q_SLOTS:
             QCOMPARE(ui::BackupScreen::SauvegardeData(&main, firm.db(), BackupKind::Courriers), chosen);
             QVERIFY(answers.allAnswered());
             QCOMPARE(answers.messages.first(), QStringLiteral("Assurez-vous que personne n'est connecté !"));
-            QVERIFY(answers.messages.last().startsWith("Sauvegarde terminée : 1 fichier(s)"));
+            // The letter and the firm's blank document (courriers/modeles/vide.docx).
+            QVERIFY(answers.messages.last().startsWith("Sauvegarde terminée : 2 fichier(s)"));
         }
         QCOMPARE(QFileInfo(folderSeen).fileName(), QStringLiteral("sauvegardes"));
         QCOMPARE(nameSeen, "Courriers_" + QDate::currentDate().toString("yyyy-MM-dd") + ".bck");
@@ -98,7 +99,7 @@ private Q_SLOTS:
             QVERIFY(answers.allAnswered());
         }
         QVERIFY(fileHash(chosen) != first);
-        QCOMPARE(verifyBackup(chosen).files.size(), 1);
+        QCOMPARE(verifyBackup(chosen).files.size(), 2);   // with vide.docx
     }
 
     void cancelledWarningOrDialogWritesNothing()
