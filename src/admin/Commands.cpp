@@ -97,6 +97,8 @@ int run(const QStringList &arguments)
             return runCopy(rest);
         if (verb == QLatin1String("term"))
             return runTerm(rest);
+        if (verb == QLatin1String("due-notices"))
+            return runDueNotices(rest);
         if (verb == QLatin1String("statement"))
             return runStatement(rest);
         if (verb == QLatin1String("deposit-slip"))

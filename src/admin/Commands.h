@@ -18,6 +18,7 @@ int runReceipt(const QStringList &arguments);   // ReceiptCommand.cpp
 int runSettle(const QStringList &arguments);    // SettleCommand.cpp
 int runCopy(const QStringList &arguments);      // CopyCommand.cpp
 int runTerm(const QStringList &arguments);      // TermCommand.cpp
+int runDueNotices(const QStringList &arguments);   // DueNoticeCommand.cpp
 int runStatement(const QStringList &arguments);    // StatementCommand.cpp
 int runDepositSlip(const QStringList &arguments);  // StatementCommand.cpp
 int runCloseYear(const QStringList &arguments); // LedgerCommand.cpp

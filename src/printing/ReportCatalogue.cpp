@@ -4,6 +4,7 @@
 #include "claims/ClaimReports.h"
 #include "ledger/JournalReport.h"
 #include "ledger/LedgerStatements.h"
+#include "notices/NoticeReports.h"
 #include "policies/NoReceiptReport.h"
 #include "printing/ReportRegistry.h"
 #include "sheets/BusinessLists.h"
@@ -22,6 +23,7 @@ const ReportRegistry &reportRegistry()
         ledger::registerLedgerReports(r);
         policies::registerNoReceiptReport(r);
         terms::registerTermReports(r);
+        notices::registerNoticeReports(r);
         statements::registerStatementReports(r);
         sheets::registerBusinessLists(r);
         sheets::registerSheetReports(r);

@@ -123,8 +123,9 @@ private Q_SLOTS:
                                        << "sheetPrinterSetup" << true << false;
         QTest::newRow("account view") << "&Compta|Visualisation des comptes..." << "accountView" << true << false;
         QTest::newRow("journal printing") << "&Compta|Edition des journaux..." << "journalPrinting" << true << false;
+        QTest::newRow("due notices") << "&Impression|Avis d'&échéance..." << "dueNotices" << true << false;
         QTest::newRow("reminders") << "&Impression|Rappel Avis d'é&chéance..." << "dueNoticeReminders"
-                                   << false << false;
+                                   << true << false;
         QTest::newRow("unpaid positive") << "&Impression|Quittances|Impayées (Positives)"
                                          << "unpaidPositiveReceiptsList" << true << false;
         QTest::newRow("introducers") << "&Impression|Divers|Rétrocessions commissions aux Apporteurs..."

@@ -477,11 +477,12 @@ void TestQuittancementDlg::validationFromTheScreen()
                                     press("ButtonValider")(w);
                                 }),
                           shoot(QStringLiteral("non-confiees"), press("MàJ + création d'une Quittance en H")),
-                          press("OK")});
+                          press("OK"), press("Non")});
     QTest::mouseClick(dlg.ButtonValidation, Qt::LeftButton);
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.titles, (QStringList{"Choix des compagnies pour la validation", "Polices non confiées",
-                                          "Quittancement terme"}));
+                                          "Quittancement terme", "Avis d'échéance"}));
+    QCOMPARE(answers.messages.value(2), QStringLiteral("Souhaitez-vous editez les Avis d'échéance ?"));
     QCOMPARE(answers.messages.value(0), QStringLiteral("Que voulez-vous faire des polices non confiées ?"));
     QVERIFY(answers.messages.value(1).startsWith(QStringLiteral("Validation effectuée\n1 quittance(s) émise(s), 1 en H")));
     QCOMPARE(support::texts(f.db, QStringLiteral("SELECT NUM_POLICE || ' ' || SITUATION FROM compta.COMPTA ORDER BY NUM_POLICE")),

@@ -32,6 +32,7 @@
 #include "shell/ui/ArchiveWiring.h"
 #include "shell/ui/LetterWiring.h"
 #include "shell/ui/PrintWiring.h"
+#include "shell/ui/NoticeWiring.h"
 #include "shell/ui/TermWiring.h"
 #include "shell/ui/MaintenanceWiring.h"
 #include "shell/ui/StatementWiring.h"
@@ -173,6 +174,7 @@ void TMainFormArdo::connectCommands()
     command("checkBooks", [this] { checkBooks(); });
     command("reportGenerator", [this] { startReportGenerator(); });
     connectTermCommands(*this);
+    connectNoticeCommands(*this);
     connectLetterCommands(*this);
     connectPrintCommands(*this);
     connectMaintenanceCommands(*this);

@@ -1,6 +1,7 @@
 #include "terms/ui/QuittancementDlg.h"
 
 #include "controls/NeoDlg.h"
+#include "notices/ui/AvisEchDlg.h"
 #include "policies/ui/PolicyDialogs.h"
 #include "store/StoreError.h"
 #include "terms/ui/ImportDialogs.h"
@@ -524,8 +525,7 @@ void TQuittancementDlg::ButtonValidationClick()
                                            .arg(r.policiesMoved)
                                            .arg(r.total.toString()),
                                 {QStringLiteral("OK")}, controls::NeoDlgType::Information, 0, 0);
-        // The due notices of r.receipts are printed by the letters' merge engine once it
-        // is there; nothing is offered until then.
+        notices::ui::offerNoticesAfterValidation(m_db, this, r.receipts);
     } catch (const store::StoreError &e) {
         QMessageBox::critical(this, Title, e.text());
     }
