@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -460,7 +461,11 @@ private Q_SLOTS:
 
     void missingReportGeneratorIsSaid()
     {
-        // No "quarvel" beside the test program.
+        // No "quarvel" in the program's folder.
+        QTemporaryDir programFolder;
+        const QString before = firm::session().programFolder;
+        firm::session().programFolder = programFolder.path();
+        auto restore = qScopeGuard([&before] { firm::session().programFolder = before; });
         TMainFormArdo &w = window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -364,7 +364,9 @@ void TMainFormArdo::changeWelcomeMessage()
 void TMainFormArdo::startReportGenerator()
 {
     // The report generator is a program of its own, beside this one; it takes no argument.
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quarvel"));
+    const QString folder = firm::session().programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                   : firm::session().programFolder;
+    const QString program = QDir(folder).filePath(QStringLiteral("quarvel"));
     if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {})) {
         QMessageBox box(QMessageBox::Critical, kTitle, QStringLiteral("Module non-installé"), QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("moduleMissingBox"));
