@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 
 namespace quarvelTest {
@@ -92,6 +93,31 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// The program `quarvel` of the build run with `arguments`, waited for.
+inline Run runQuarvel(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("ARDANE_BUILD_DIR") + QStringLiteral("/quarvel"), arguments);
+    if (!p.waitForStarted())
+        return {};
+    p.waitForFinished(120000);
+    // Qt's own notices about the session (not the program's messages) are left out.
+    QStringList err = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'));
+    err.removeIf([](const QString &line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err.join(QLatin1Char('\n'))};
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace quarvelTest

@@ -18,30 +18,6 @@ using namespace quarvelTest;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run runQuarvel(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("ARDANE_BUILD_DIR") + QStringLiteral("/quarvel"), arguments);
-    if (!p.waitForStarted())
-        return {};
-    p.waitForFinished(120000);
-    // Qt's own notices about the session (not the program's messages) are left out.
-    QStringList err = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'));
-    err.removeIf([](const QString &line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err.join(QLatin1Char('\n'))};
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The cells of the first sheet, one line per row: "A2=s:P1|C2=n:38047" (s a text, n a number).
 QStringList workbookCells(const QString &path)
 {

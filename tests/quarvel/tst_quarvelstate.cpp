@@ -14,34 +14,6 @@
 using namespace quarvel;
 using namespace quarvelTest;
 
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run runQuarvel(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("ARDANE_BUILD_DIR") + QStringLiteral("/quarvel"), arguments);
-    if (!p.waitForStarted())
-        return {};
-    p.waitForFinished(120000);
-    // Qt's own notices about the session (not the program's messages) are left out.
-    QStringList err = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'));
-    err.removeIf([](const QString &line) { return line.startsWith(QLatin1String("QStandardPaths:")); });
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), err.join(QLatin1Char('\n'))};
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
-
 class TestQuarvelState : public QObject
 {
     Q_OBJECT
