@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
@@ -23,6 +24,18 @@ inline QTextStream &out()
 {
     static QTextStream s(stdout);
     return s;
+}
+
+// The number after option `name` on the command line, when it reads as a number of at
+// least `minimum`; `fallback` otherwise.
+inline int optionValue(const QStringList &args, const char *name, int fallback, int minimum = 1)
+{
+    const int i = args.indexOf(QLatin1String(name));
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    bool ok = false;
+    const int v = args.at(i + 1).toInt(&ok);
+    return ok && v >= minimum ? v : fallback;
 }
 
 inline double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }

@@ -32,16 +32,6 @@ using bench::formatMs;
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v >= 0 ? v : fallback;
-}
-
 // The benchmark's client: 10 policies of 60 receipts each, all paid, and one row in
 // each of the client's other tables. Returns its number.
 int addBigClient(store::Database &db)
@@ -122,8 +112,8 @@ void printTimes(const QString &engine, const Times &t)
 
 int runArchivesBench(const QStringList &args)
 {
-    const int clients = optionValue(args, "--clients", 99999);
-    const int rounds = std::max(1, optionValue(args, "--rounds", 5));
+    const int clients = bench::optionValue(args, "--clients", 99999, 0);
+    const int rounds = std::max(1, bench::optionValue(args, "--rounds", 5, 0));
     const bool keep = args.contains(QStringLiteral("--keep"));
     const int serverAt = args.indexOf(QStringLiteral("--server"));
     store::ServerSettings server;

@@ -35,16 +35,6 @@ using bench::formatMs;
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v >= 0 ? v : fallback;
-}
-
 qint64 folderSize(const QString &folder)
 {
     qint64 size = 0;
@@ -99,8 +89,8 @@ QString megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576
 
 int runBackupBench(const QStringList &args)
 {
-    const int target = optionValue(args, "--megabytes", 1024);
-    const int clients = optionValue(args, "--clients", 2000);
+    const int target = bench::optionValue(args, "--megabytes", 1024, 0);
+    const int clients = bench::optionValue(args, "--clients", 2000, 0);
     const bool keep = args.contains(QStringLiteral("--keep"));
     QTemporaryDir dir;
     dir.setAutoRemove(!keep);

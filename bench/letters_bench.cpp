@@ -28,16 +28,6 @@ using bench::formatMs;
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v > 0 ? v : fallback;
-}
-
 QString run(const QString &text) { return QStringLiteral("<w:r><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(text); }
 
 letters::DocxParts template55()
@@ -104,8 +94,8 @@ QByteArray unzipZip(const QByteArray &bytes)
 
 int runLettersBench(const QStringList &args)
 {
-    const int letterCount = optionValue(args, "--letters", 1000);
-    const int copies = optionValue(args, "--copies", 500);
+    const int letterCount = bench::optionValue(args, "--letters", 1000);
+    const int copies = bench::optionValue(args, "--copies", 500);
     QTemporaryDir dir;
     dir.setAutoRemove(!args.contains(QStringLiteral("--keep")));
     const QString templatePath = dir.filePath(QStringLiteral("modele.docx"));

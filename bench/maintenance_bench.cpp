@@ -39,16 +39,6 @@ using bench::formatMs;
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v >= 0 ? v : fallback;
-}
-
 long oldDay(const QDate &d) { return long(d.toJulianDay() - 1721425); }
 
 // An old table of `rows` rows whose values `fill` writes into each record.
@@ -90,9 +80,9 @@ double vacuumByShell(bench::SqliteShell &shell, const QStringList &files)
 
 int runMaintenanceBench(const QStringList &args)
 {
-    const int clients = optionValue(args, "--clients", 20000);
-    const int importClients = optionValue(args, "--import-clients", 100000);
-    const int importReceipts = optionValue(args, "--import-receipts", 1000000);
+    const int clients = bench::optionValue(args, "--clients", 20000, 0);
+    const int importClients = bench::optionValue(args, "--import-clients", 100000, 0);
+    const int importReceipts = bench::optionValue(args, "--import-receipts", 1000000, 0);
     QTemporaryDir dir;
     dir.setAutoRemove(!args.contains(QStringLiteral("--keep")));
     const QString root = dir.filePath(QStringLiteral("cabinet"));

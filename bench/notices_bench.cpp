@@ -34,16 +34,6 @@ using bench::formatMs;
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v > 0 ? v : fallback;
-}
-
 QString run(const QString &text) { return QStringLiteral("<w:r><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(text); }
 
 QString mark(int id, const QString &name, const QString &inner)
@@ -101,7 +91,7 @@ void fillFirm(store::Database &db, int clients, const QDate &month)
 
 int runNoticesBench(const QStringList &args)
 {
-    const int clients = optionValue(args, "--clients", 2000);
+    const int clients = bench::optionValue(args, "--clients", 2000);
     QTemporaryDir temp;
     temp.setAutoRemove(!args.contains(QStringLiteral("--keep")));
     const QString root = temp.path() + QStringLiteral("/firm");

@@ -41,16 +41,6 @@ using bench::formatMs;
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = int(args.indexOf(QLatin1String(name)));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v > 0 ? v : fallback;
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -105,10 +95,10 @@ ProgramRun runQuarvel(const QStringList &arguments)
 
 int runQuarvelBench(const QStringList &args)
 {
-    const int policies = optionValue(args, "--policies", 100000);
-    const int receipts = optionValue(args, "--receipts", 800000);
-    const int rows = optionValue(args, "--rows", 1000000);
-    const int pdfRows = optionValue(args, "--pdf-rows", 100000);
+    const int policies = bench::optionValue(args, "--policies", 100000);
+    const int receipts = bench::optionValue(args, "--receipts", 800000);
+    const int rows = bench::optionValue(args, "--rows", 1000000);
+    const int pdfRows = bench::optionValue(args, "--pdf-rows", 100000);
     const bool keep = args.contains(QStringLiteral("--keep"));
 
     QTemporaryDir work;

@@ -39,16 +39,6 @@ using bench::out;
 
 using bench::msSince;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v > 0 ? v : fallback;
-}
-
 const char *const Bank = "51200001";
 
 // The accounts a settlement needs, created when the firm lacks them.
@@ -100,9 +90,9 @@ receipts::SettlementRequest requestFor(int client, Money amount, const QList<int
 
 int runSettlementBench(const QStringList &args)
 {
-    const int clients = std::min(optionValue(args, "--clients", admin::MaxDemoClients), admin::MaxDemoClients);
-    const int settlements = optionValue(args, "--settlements", 10000);
-    const int bigCount = optionValue(args, "--receipts", 200);
+    const int clients = std::min(bench::optionValue(args, "--clients", admin::MaxDemoClients), admin::MaxDemoClients);
+    const int settlements = bench::optionValue(args, "--settlements", 10000);
+    const int bigCount = bench::optionValue(args, "--receipts", 200);
     const bool keep = args.contains(QStringLiteral("--keep"));
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/ardane-bench-XXXXXX"));

@@ -32,16 +32,6 @@ namespace {
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v > 0 ? v : fallback;
-}
-
 const QString Bank = QStringLiteral("51200001");
 const QString Company = QStringLiteral("BCH");
 
@@ -103,9 +93,9 @@ QString verdict(double ms, double goalMs)
 
 int runStatementsBench(const QStringList &args)
 {
-    const int receiptCount = optionValue(args, "--receipts", 5000);
-    const int openCount = optionValue(args, "--open", 200000);
-    const int chequeCount = optionValue(args, "--cheques", 2000);
+    const int receiptCount = bench::optionValue(args, "--receipts", 5000);
+    const int openCount = bench::optionValue(args, "--open", 200000);
+    const int chequeCount = bench::optionValue(args, "--cheques", 2000);
     const bool keep = args.contains(QStringLiteral("--keep"));
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/ardane-bench-XXXXXX"));

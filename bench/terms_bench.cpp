@@ -35,16 +35,6 @@ using bench::formatMs;
 using bench::msSince;
 using bench::out;
 
-int optionValue(const QStringList &args, const char *name, int fallback)
-{
-    const int i = args.indexOf(QLatin1String(name));
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    bool ok = false;
-    const int v = args.at(i + 1).toInt(&ok);
-    return ok && v >= 0 ? v : fallback;
-}
-
 struct RunTimes {
     int lines = 0;
     int errors = 0;
@@ -139,9 +129,9 @@ void printRun(const QString &engine, const RunTimes &t)
 
 int runTermsBench(const QStringList &args)
 {
-    const int clients = optionValue(args, "--clients", 99999);
-    const int lines = optionValue(args, "--lines", 8000);
-    const int demoClients = optionValue(args, "--demo-clients", 1000);
+    const int clients = bench::optionValue(args, "--clients", 99999, 0);
+    const int lines = bench::optionValue(args, "--lines", 8000, 0);
+    const int demoClients = bench::optionValue(args, "--demo-clients", 1000, 0);
     const bool keep = args.contains(QStringLiteral("--keep"));
     const int serverAt = args.indexOf(QStringLiteral("--server"));
     store::ServerSettings server;
